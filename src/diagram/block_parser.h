@@ -1,0 +1,42 @@
+// Turns the diagram file into the connected blocks of theBlocks, in two
+// passes: pass 1 declares every block, pass 2 connects them and reads each
+// FUNCTION block's factor lines. The first faulty statement ends the parse.
+#pragma once
+
+#include <string>
+
+#include "diagram/block.h"
+#include "text/ascii_file.h"
+#include "text/interpreter.h"
+
+class BlockParser : public Interpreter {
+ public:
+  // `ks` holds INPUT, OUTPUT, SUMMER, FUNCTION at 0 to 3 and the ten factor
+  // keywords at 4 to 13.
+  BlockParser(int nk, const char* const ks[]);
+
+  // True when both passes succeeded; otherwise theBlocks is empty and the
+  // failure has been reported.
+  bool execute(ASCIIFile& file);
+
+  bool executePass1(ASCIIFile& file);
+  bool doPass1Line(int whichKey);
+  bool getNewBlockName(std::string& name);
+
+  bool executePass2(ASCIIFile& file);
+  bool doPass2Line(int whichKey, ASCIIFile& file);
+  Block* getOldBlock(std::string& name);
+  Block* getFromBlock(std::string& name);
+  // +1, -1, or 0 for a missing or invalid sign.
+  int getSummerSign();
+
+  void setDebugOn() { doDebug = 1; }
+  void setDebugOff() { doDebug = 0; }
+
+ private:
+  void printStatement(const std::string& aLine) const;
+  void pauseForKey() const;
+
+  short doDebug = 0;
+  short hasErrors = 0;
+};

@@ -1,0 +1,65 @@
+// The ordered list of all blocks of the diagram, in the order of their
+// statements, with the operations over the whole diagram.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "diagram/block.h"
+#include "text/ascii_file.h"
+
+class StateEqns;
+
+// What generateStateEquations came to.
+enum class Generation {
+  kNotGenerated,  // incomplete diagram or a block or file problem, reported
+  kGenerated,     // the MAT-file is written
+  kUnsolvable,    // the interconnection has no solution; nothing reported yet
+};
+
+class Blocks {
+ public:
+  // The most blocks a diagram may declare.
+  static constexpr size_t kMaxBlocks = 8;
+
+  Blocks();
+  ~Blocks();
+
+  // The list owns its blocks.
+  void append(std::unique_ptr<Block> theBlock);
+  size_t entries() const { return list.size(); }
+  // The first block named `name`, case counting, or null.
+  Block* find(const std::string& name) const;
+  bool contains(const std::string& name) const { return find(name) != nullptr; }
+  // Removes and destroys every block and the state equations.
+  void clear();
+
+  std::vector<std::unique_ptr<Block>>::const_iterator begin() const { return list.begin(); }
+  std::vector<std::unique_ptr<Block>>::const_iterator end() const { return list.end(); }
+
+  // Counts the blocks of kind `knd`, numbering them 0, 1, ... in list order.
+  int numberOfBlocks(short knd);
+  // Sum of the FUNCTION blocks' denominator degrees.
+  int numberOfStateVariables() const;
+  // Every block completely connected, and at least one INPUT and one OUTPUT.
+  bool isComplete();
+
+  // The whole generation sequence, ending with the MAT-file. The file
+  // `diagram` (the diagram file, if on disk) is never overwritten.
+  Generation generateStateEquations(const std::string& MATFileName,
+                                    const std::optional<FileIdentity>& diagram = std::nullopt);
+  // The connection matrix: (u; c; z) = K * (y; r; z).
+  void setKValues(Eigen::MatrixXd& K, short Nb, short Nr, short Nc, short Ns) const;
+
+  std::unique_ptr<StateEqns> S;
+
+ private:
+  std::vector<std::unique_ptr<Block>> list;
+};
+
+// The diagram of this run.
+extern Blocks theBlocks;

@@ -1,0 +1,16 @@
+// A whole run, from the command line to the exit status.
+#pragma once
+
+// Exit statuses.
+enum ExitStatus {
+  kNothingDone = 0,  // no or empty diagram file, or the diagram was rejected
+  kDiagramAccepted = 1,  // whether or not state equations could be generated
+  kFatal = 2,  // the diagram file cannot be opened, or the system cannot be solved
+};
+
+// argv[1] the diagram file, argv[2] the MAT-file (default "matlab.mat").
+int runDriver(int argc, const char* const argv[]);
+
+// The block parser's keyword table: block statements at 0 to 3, factors after.
+extern const char* const blockKeys[];
+constexpr int nBlockKeys = 14;

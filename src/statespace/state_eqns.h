@@ -1,0 +1,66 @@
+// The state-space model of a diagram: every FUNCTION block realised in
+// controllable canonical form in one stacked model
+//   x' = A*x + B*u,  y = C*x + D*u
+// (u and y the FUNCTION blocks' inputs and outputs, by their index), the
+// interconnection u = E*y + F*r, c = G*y + H*r, and the closed system
+//   x' = Ap*x + Bp*r,  c = Gp*x + Hp*r
+// from the INPUT signals r to the OUTPUT signals c.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <Eigen/Core>
+
+#include "diagram/block.h"
+#include "text/ascii_file.h"
+#include "transfer/polynomial.h"
+
+class StateEqns {
+ public:
+  // Counts of state variables, FUNCTION, INPUT, OUTPUT and SUMMER blocks.
+  // A to H are created as zero matrices.
+  StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin);
+
+  // Realises one FUNCTION block whose index and n_index are set. False, after
+  // its message, for an improper transfer function or a zero leading
+  // denominator coefficient; nothing is then placed for the block.
+  bool installBlock(Block& theBlock);
+  void installPolyInA(const double* poly, unsigned ncoefs, int n_indx);
+  void installPolyInB(const double* poly, unsigned ncoefs, int indx, int n_indx);
+  void installPolyInC(const double* poly, unsigned ncoefs, int indx, int n_indx);
+  void installPolyInD(const double* poly, int indx);
+
+  // Eliminates the summers inside K and copies E, F, G, H out of it. False
+  // when a loop through summers alone has no solution.
+  bool calculate1(Eigen::MatrixXd& K);
+  // The closed system. False when I - D*E is singular.
+  bool calculate2();
+
+  // Writes a, b, c, d = Ap, Bp, Gp, Hp as a Level 4 MAT-file, replacing the
+  // file only once all of it is written. False, after a message, when the
+  // file cannot be written or is the file `diagram`.
+  bool saveMATLABFile(const std::string& MATFileName,
+                      const std::optional<FileIdentity>& diagram = std::nullopt) const;
+
+  // Diagnostic printouts.
+  void show() const;
+  void showResults() const;
+
+  Eigen::MatrixXd Ap, Bp, Gp, Hp;
+  Eigen::MatrixXd A, B, C, D;
+  Eigen::MatrixXd E, F, G, H;
+  short n, Nb, Nr, Nc, Ns;
+};
+
+// Divides u by v (ascending coefficients); q and r hold at least nucoefs
+// elements. The quotient lands in q[0 .. n-nv], the remainder in r[0 .. nv-1].
+void polydiv(const double* u, unsigned nucoefs, const double* v, unsigned nvcoefs, double* q,
+             double* r);
+// Prints the coefficients highest power first (diagnostic).
+void coutpoly(const double* poly, unsigned ncoefs);
+// Position of element (i, j) in a column-major matrix of nrows rows.
+int indx(short i, short j, short nrows);
+// "RxC [\n", each row's elements separated by blanks, then "]".
+void printMatrix(std::ostream& out, const Eigen::MatrixXd& m);

@@ -1,0 +1,41 @@
+// The transfer function of one FUNCTION block: its factors in the order
+// written, and the numerator and denominator polynomials they multiply out to.
+#pragma once
+
+#include <vector>
+
+#include "transfer/factor.h"
+#include "transfer/polynomial.h"
+
+// Side selectors for calcPoly and getOrder.
+constexpr int numerator = 1;
+constexpr int denominator = 2;
+
+class Factors {
+ public:
+  // Appends a factor; the eleventh is refused with a message.
+  bool add(const Factor& theFactor);
+  // Multiplies out the factors of side `which` into numPoly/numDegree or
+  // denPoly/denDegree.
+  void calcPoly(int which);
+  // The degree calcPoly would give side `which`; nothing is stored.
+  int getOrder(int which) const;
+  // The numerator's degree does not exceed the denominator's.
+  bool functionOK() const;
+  void show() const;
+
+  size_t entries() const { return list.size(); }
+  const std::vector<Factor>& factors() const { return list; }
+
+  short count = 0;
+  const short maxCount = 10;
+  Polynomial numPoly{1.0};
+  Polynomial denPoly{1.0};
+  unsigned numDegree = 0;
+  unsigned denDegree = 0;
+
+ private:
+  Polynomial fold(int which) const;
+
+  std::vector<Factor> list;
+};

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case of zorvante and checks what it did.
+
+A case file holds a header and sections. The header has comment lines
+(starting with '#'), 'args: WORDS' (the command line after the program name,
+split like a shell does) and 'status: N'. Each section starts with a line
+'--- KIND [NAME] [OPTIONS]':
+
+  --- file NAME [lf] [noeol] [escapes]
+        A file made before the run. Its lines end in CR LF unless 'lf' is
+        given; 'noeol' leaves the last line without a line end; 'escapes'
+        decodes \\r \\n \\t \\0 \\xHH and \\\\ in the text.
+  --- dir NAME           a directory made before the run
+  --- stdout             the exact standard output (each line ends in LF)
+  --- stderr             the exact standard error; without it, it must be empty
+  --- mat NAME           NAME is a MAT-file of the records a, b, c, d, each given
+                         as 'name RxC: row; row' with blank-separated values
+  --- absent NAME        NAME does not exist afterwards
+  --- empty NAME         NAME exists and is empty afterwards
+  --- unchanged NAME     NAME still holds the bytes its file section gave it
+  --- size NAME BYTES    NAME has that many bytes afterwards
+  --- only               no file but those the case names is left behind
+
+The run happens in a new temporary directory, which is its working directory.
+"""
+
+import argparse
+import difflib
+import os
+import shlex
+import struct
+import subprocess
+import sys
+import tempfile
+
+REL_TOL = 1e-12
+
+
+class CaseError(Exception):
+    pass
+
+
+def decode_escapes(text):
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\" or i + 1 == len(text):
+            out.append(c)
+            i += 1
+            continue
+        n = text[i + 1]
+        simple = {"r": "\r", "n": "\n", "t": "\t", "0": "\0", "\\": "\\"}
+        if n in simple:
+            out.append(simple[n])
+            i += 2
+        elif n == "x":
+            out.append(chr(int(text[i + 2:i + 4], 16)))
+            i += 4
+        else:
+            raise CaseError("unknown escape \\" + n)
+    return "".join(out)
+
+
+def parse_case(path):
+    with open(path, "r", encoding="utf-8", newline="\n") as f:
+        lines = f.read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    case = {"args": [], "status": None, "sections": []}
+    i = 0
+    while i < len(lines) and not lines[i].startswith("--- "):
+        line = lines[i]
+        if line.startswith("args:"):
+            case["args"] = shlex.split(line[len("args:"):])
+        elif line.startswith("status:"):
+            case["status"] = int(line[len("status:"):])
+        elif line.strip() and not line.startswith("#"):
+            raise CaseError("unexpected header line: " + line)
+        i += 1
+    while i < len(lines):
+        words = lines[i][4:].split()
+        body = []
+        i += 1
+        while i < len(lines) and not lines[i].startswith("--- "):
+            body.append(lines[i])
+            i += 1
+        case["sections"].append((words[0], words[1:], body))
+    if case["status"] is None:
+        raise CaseError("the case gives no status")
+    return case
+
+
+def file_bytes(options, body):
+    end = "\n" if "lf" in options else "\r\n"
+    text = end.join(body)
+    if body and "noeol" not in options:
+        text += end
+    if "escapes" in options:
+        text = decode_escapes(text)
+    return text.encode("latin-1")
+
+
+def read_mat(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    records = []
+    pos = 0
+    while pos < len(data):
+        if pos + 20 > len(data):
+            raise CaseError("%s: truncated record header at byte %d" % (path, pos))
+        mtype, mrows, ncols, imagf, namlen = struct.unpack_from("<5i", data, pos)
+        pos += 20
+        if mtype != 0 or imagf != 0 or namlen < 1 or mrows < 0 or ncols < 0:
+            raise CaseError("%s: unexpected record header %r" % (
+                path, (mtype, mrows, ncols, imagf, namlen)))
+        name = data[pos:pos + namlen]
+        if len(name) != namlen or name[-1] != 0:
+            raise CaseError("%s: bad record name %r" % (path, name))
+        pos += namlen
+        count = mrows * ncols
+        if pos + 8 * count > len(data):
+            raise CaseError("%s: truncated record %r" % (path, name))
+        values = struct.unpack_from("<%dd" % count, data, pos)
+        pos += 8 * count
+        # Column-major storage, turned into rows.
+        rows = [[values[i + j * mrows] for j in range(ncols)] for i in range(mrows)]
+        records.append((name[:-1].decode("latin-1"), mrows, ncols, rows))
+    return records
+
+
+def parse_expected_matrix(line):
+    head, _, values = line.partition(":")
+    name, size = head.split()
+    mrows, ncols = (int(v) for v in size.split("x"))
+    rows = [[float(v) for v in row.split()] for row in values.split(";")] if values.strip() else []
+    if mrows * ncols and (len(rows) != mrows or any(len(r) != ncols for r in rows)):
+        raise CaseError("expected matrix %s does not have size %s" % (name, size))
+    return name, mrows, ncols, rows
+
+
+def close(a, b):
+    return abs(a - b) <= REL_TOL * max(1.0, abs(b))
+
+
+def check_mat(path, body):
+    actual = read_mat(path)
+    expected = [parse_expected_matrix(line) for line in body if line.strip()]
+    if [(n, r, c) for n, r, c, _ in actual] != [(n, r, c) for n, r, c, _ in expected]:
+        raise CaseError("%s holds %s, expected %s" % (
+            path, [(n, r, c) for n, r, c, _ in actual], [(n, r, c) for n, r, c, _ in expected]))
+    for (name, _, _, rows), (_, _, _, want) in zip(actual, expected):
+        for i, (row, want_row) in enumerate(zip(rows, want)):
+            for j, (v, w) in enumerate(zip(row, want_row)):
+                if not close(v, w):
+                    raise CaseError("%s: %s(%d,%d) = %r, expected %r" % (path, name, i, j, v, w))
+
+
+def compare_text(what, actual, expected):
+    if actual == expected:
+        return
+    diff = difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
+                                "expected " + what, "actual " + what)
+    raise CaseError("%s differs:\n%s\nactual bytes: %r" % (what, "".join(diff), actual))
+
+
+def run_case(zorvante, path):
+    case = parse_case(path)
+    with tempfile.TemporaryDirectory(prefix="zorvante-case-") as work:
+        made = {}
+        named = set()
+        for kind, words, body in case["sections"]:
+            if kind == "file":
+                data = file_bytes(words[1:], body)
+                with open(os.path.join(work, words[0]), "wb") as f:
+                    f.write(data)
+                made[words[0]] = data
+            elif kind == "dir":
+                os.makedirs(os.path.join(work, words[0]))
+            if kind not in ("stdout", "stderr", "only") and words:
+                named.add(words[0].split("/")[0])
+        result = subprocess.run([zorvante] + case["args"], cwd=work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        stdout = result.stdout.decode("latin-1")
+        stderr = result.stderr.decode("latin-1")
+        expected_stderr = ""
+        for kind, words, body in case["sections"]:
+            target = os.path.join(work, words[0]) if words else None
+            if kind == "stdout":
+                compare_text("stdout", stdout, "".join(l + "\n" for l in body))
+            elif kind == "stderr":
+                expected_stderr = "".join(l + "\n" for l in body)
+            elif kind == "mat":
+                check_mat(target, body)
+            elif kind == "absent":
+                if os.path.lexists(target):
+                    raise CaseError(words[0] + " exists, expected none")
+            elif kind == "empty":
+                if not os.path.isfile(target) or os.path.getsize(target) != 0:
+                    raise CaseError(words[0] + " is not an empty file")
+            elif kind == "unchanged":
+                with open(target, "rb") as f:
+                    if f.read() != made[words[0]]:
+                        raise CaseError(words[0] + " was changed")
+            elif kind == "size":
+                if os.path.getsize(target) != int(words[1]):
+                    raise CaseError("%s has %d bytes, expected %s" % (
+                        words[0], os.path.getsize(target), words[1]))
+            elif kind == "only":
+                left = set(os.listdir(work)) - named
+                if left:
+                    raise CaseError("files left behind: %s" % sorted(left))
+            elif kind not in ("file", "dir"):
+                raise CaseError("unknown section kind " + kind)
+        compare_text("stderr", stderr, expected_stderr)
+        if result.returncode != case["status"]:
+            raise CaseError("exit status %d, expected %d" % (result.returncode, case["status"]))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zorvante", required=True)
+    parser.add_argument("case")
+    args = parser.parse_args()
+    try:
+        run_case(os.path.abspath(args.zorvante), args.case)
+    except CaseError as e:
+        print("FAIL %s: %s" % (args.case, e))
+        return 1
+    print("ok %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
