@@ -9,16 +9,16 @@
 // Kinds 1 to 5 belong to the numerator, 6 to 10 to the denominator. A kind is
 // its keyword's index in the factor parser's table plus one.
 enum FactorKind : short {
-  kZero = 1,     // a, b: s - a, or s^2 - 2a*s + a^2 + b^2 for the pair a +- jb
-  kNumPoly,      // coefficients
-  kConstant,     // k
-  kNumTau,       // tau: 1 + tau*s
-  kNumQuad,      // zeta, omega: 1 + (2*zeta/omega)*s + s^2/omega^2
-  kPole,         // as kZero
-  kDenPoly,      // as kNumPoly
-  kIntegrator,   // none: s
-  kDenTau,       // as kNumTau
-  kDenQuad,      // as kNumQuad
+  kZero = 1,    // a, b: s - a, or s^2 - 2a*s + a^2 + b^2 for the pair a +- jb
+  kNumPoly,     // coefficients
+  kConstant,    // k
+  kNumTau,      // tau: 1 + tau*s
+  kNumQuad,     // zeta, omega: 1 + (2*zeta/omega)*s + s^2/omega^2
+  kPole,        // as kZero
+  kDenPoly,     // as kNumPoly
+  kIntegrator,  // none: s
+  kDenTau,      // as kNumTau
+  kDenQuad,     // as kNumQuad
 };
 
 // Printable labels, indexed by kind - 1.

@@ -12,8 +12,20 @@ class FactorParser : public Interpreter {
  public:
   // Indexes of factorKeys; a factor's kind is its keyword's index plus one.
   enum keywords {
-    ZERO, NUMPOLY, CONSTANT, NUMTAU, NUMQUAD, POLE, DENPOLY, INTEGRATOR, DENTAU, DENQUAD,
-    INPUT, OUTPUT, SUMMER, FUNCTION
+    ZERO,
+    NUMPOLY,
+    CONSTANT,
+    NUMTAU,
+    NUMQUAD,
+    POLE,
+    DENPOLY,
+    INTEGRATOR,
+    DENTAU,
+    DENQUAD,
+    INPUT,
+    OUTPUT,
+    SUMMER,
+    FUNCTION
   };
 
   FactorParser(int nk, const char* const ks[]);

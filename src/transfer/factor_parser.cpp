@@ -1,0 +1,160 @@
+#include "transfer/factor_parser.h"
+
+#include <iostream>
+#include <vector>
+
+const char* const factorKeys[nFactorKeys] = {"ZERO",  "NUMPOLY", "CONSTANT",   "NUMTAU",  "NUMQUAD",
+                                             "POLE",  "DENPOLY", "INTEGRATOR", "DENTAU",  "DENQUAD",
+                                             "INPUT", "OUTPUT",  "SUMMER",     "FUNCTION"};
+
+namespace {
+
+constexpr int kMaxValues = 10;
+
+void echoStatement(const std::string& aLine) { std::cout << "  STATEMENT: " << aLine << std::endl; }
+
+}  // namespace
+
+FactorParser::FactorParser(int nk, const char* const ks[]) : Interpreter(nk, ks) {}
+
+std::unique_ptr<Factors> FactorParser::execute(ASCIIFile& file) {
+  auto theFactors = std::make_unique<Factors>();
+  std::string aLine;
+  while (true) {
+    if (!file.getLine(aLine)) {
+      // An overlong line is no end of the factor lines: the diagram is refused.
+      if (file.eof() && !file.overflowed()) {
+        trace("end of file found in FACTORS");
+        return theFactors;
+      }
+      trace("??? Problem in factor parser EXECUTE");
+      return nullptr;
+    }
+    setLine(aLine);
+    if (isEmpty() || isComment()) {
+      trace("Empty or commented line found");
+      continue;
+    }
+    int whichKey = -1;
+    if (!getKey(whichKey)) {
+      trace("// Invalid FACTOR keyword");
+      echoStatement(aLine);
+      return nullptr;
+    }
+    if (whichKey >= INPUT) {
+      // The block parser reads this statement next.
+      file.resetLine();
+      trace("end of factors; block statement found");
+      return theFactors;
+    }
+    std::unique_ptr<Factor> aFactor = doLine(whichKey);
+    if (!aFactor) {
+      trace("???doLine did not return a valid factor");
+      echoStatement(aLine);
+      return nullptr;
+    }
+    if (!theFactors->add(*aFactor)) {
+      echoStatement(aLine);
+      return nullptr;
+    }
+    trace("FACTOR inserted in Factors list");
+  }
+}
+
+std::unique_ptr<Factor> FactorParser::doLine(int whichKey) {
+  switch (whichKey) {
+    case ZERO:
+    case POLE:
+      return rootLine(whichKey);
+    case NUMPOLY:
+    case DENPOLY:
+      return polynomialLine(whichKey);
+    case CONSTANT:
+    case NUMTAU:
+    case DENTAU:
+      return singleValueLine(whichKey);
+    case NUMQUAD:
+    case DENQUAD:
+      return quadraticLine(whichKey);
+    case INTEGRATOR:
+      if (moreFields()) {
+        std::cout << "// Too many fields for INTEGRATOR" << std::endl;
+        return nullptr;
+      }
+      if (doDebug) std::cout << "INTEGRATOR" << std::endl;
+      return std::make_unique<Factor>(kIntegrator, std::vector<double>());
+    default:
+      std::cout << "  switch problem in doLine" << std::endl;
+      return nullptr;
+  }
+}
+
+std::unique_ptr<Factor> FactorParser::rootLine(int whichKey) {
+  const char* what = whichKey == ZERO ? "ZERO" : "POLE";
+  // What follows the numbers is not looked at.
+  std::vector<double> theValues;
+  if (!getDoubles(theValues, kMaxValues)) return nullptr;
+  if (theValues.size() > 2) {
+    std::cout << "// Too many fields for " << what << std::endl;
+    return nullptr;
+  }
+  if (theValues.size() == 1) {
+    theValues.push_back(0.0);
+    if (doDebug) std::cout << "REAL " << what << ": " << theValues[0] << std::endl;
+  } else if (doDebug) {
+    std::cout << "COMPLEX " << what << "S: " << theValues[0] << " +-j " << theValues[1]
+              << std::endl;
+  }
+  return std::make_unique<Factor>(whichKey + 1, theValues);
+}
+
+std::unique_ptr<Factor> FactorParser::polynomialLine(int whichKey) {
+  const char* what = whichKey == NUMPOLY ? "NUMPOLY" : "DENPOLY";
+  std::vector<double> theValues;
+  if (!getDoubles(theValues, kMaxValues)) return nullptr;
+  // An eleventh coefficient and an unreadable one are both left over.
+  if (moreFields()) {
+    std::cout << "// Too many values for " << what << ". Max=10" << std::endl;
+    return nullptr;
+  }
+  if (doDebug) {
+    std::cout << what << ": ";
+    for (double v : theValues) std::cout << v << "  ";
+    std::cout << std::endl;
+  }
+  return std::make_unique<Factor>(whichKey + 1, theValues);
+}
+
+std::unique_ptr<Factor> FactorParser::singleValueLine(int whichKey) {
+  const char* what = whichKey == CONSTANT ? "CONSTANT" : whichKey == NUMTAU ? "NUMTAU" : "DENTAU";
+  double value0 = 0.0;
+  bool read = getDouble(value0);
+  // An unreadable number stays in the line and counts as a field too many.
+  if (moreFields()) {
+    std::cout << "// Too many fields for " << what << std::endl;
+    return nullptr;
+  }
+  if (!read) return nullptr;
+  if (doDebug) std::cout << what << ": " << value0 << std::endl;
+  return std::make_unique<Factor>(whichKey + 1, std::vector<double>{value0});
+}
+
+std::unique_ptr<Factor> FactorParser::quadraticLine(int whichKey) {
+  const char* what = whichKey == NUMQUAD ? "NUMQUAD" : "DENQUAD";
+  std::vector<double> theValues;
+  if (!getDoubles(theValues, kMaxValues)) return nullptr;
+  if (theValues.size() == 1) {
+    std::cout << "// Too few fields for " << what << " (2 required)" << std::endl;
+    return nullptr;
+  }
+  if (theValues.size() > 2) {
+    std::cout << "// Too many fields for " << what << std::endl;
+    return nullptr;
+  }
+  if (doDebug) std::cout << what << ": " << theValues[0] << "  " << theValues[1] << std::endl;
+  return std::make_unique<Factor>(whichKey + 1, theValues);
+}
+
+void FactorParser::trace(const char* text) const {
+  if (doDebug) std::cout << text << std::endl;
+}
