@@ -1,0 +1,291 @@
+#include "diagram/block_parser.h"
+
+#include <iostream>
+#include <memory>
+#include <utility>
+
+#include "diagram/blocks.h"
+#include "transfer/factor_parser.h"
+
+namespace {
+
+// Indexes of the parser's keyword table: block statements, then factors.
+enum BlockKey {
+  kInputKey = 0,
+  kOutputKey = 1,
+  kSummerKey = 2,
+  kFunctionKey = 3,
+  kFirstFactorKey = 4,
+  kLastFactorKey = 13,
+};
+
+std::unique_ptr<Block> makeBlock(int whichKey, const std::string& name) {
+  switch (whichKey) {
+    case kInputKey:
+      return std::make_unique<InputBlock>(name);
+    case kOutputKey:
+      return std::make_unique<OutputBlock>(name);
+    case kSummerKey:
+      return std::make_unique<SummerBlock>(name);
+    default:
+      return std::make_unique<FunctionBlock>(name);
+  }
+}
+
+const char* const kBlockLabels[] = {"INPUT block (", "OUTPUT block (", "SUMMER block (",
+                                    "FUNCTION block ("};
+
+// The sign messages differ from one position to the next.
+const char* const kSignMessages[] = {"//ERROR:\tInvalid summer sign",
+                                     "//ERROR: invalid summer sign",
+                                     "//ERROR: Invalid summer sign"};
+
+void reportExtraFields(const char* statement, const std::string& name) {
+  std::cout << "//ERROR: Extra fields in " << statement << " " << name << " statement" << std::endl;
+}
+
+// The next FromBlock, or null after the messages. The name starts empty, so
+// that a name that cannot be read shows as empty.
+Block* readFromBlock(BlockParser& parser, std::string& theNextName) {
+  theNextName.clear();
+  Block* theFromBlock = parser.getFromBlock(theNextName);
+  if (!theFromBlock)
+    std::cout << "//ERROR: No FromBlock named \"" << theNextName << "\"" << std::endl;
+  return theFromBlock;
+}
+
+bool connectInput(BlockParser& parser, bool debug) {
+  std::string theName;
+  if (!parser.getOldBlock(theName)) return false;
+  if (!parser.isEmpty()) {
+    reportExtraFields("INPUT", theName);
+    return false;
+  }
+  if (debug) std::cout << "INPUT" << std::endl;
+  return true;
+}
+
+bool connectOutput(BlockParser& parser, bool debug) {
+  std::string theName, theNextName;
+  Block* theBlock = parser.getOldBlock(theName);
+  if (!theBlock) return false;
+  Block* theFromBlock = readFromBlock(parser, theNextName);
+  if (!theFromBlock) return false;
+  if (debug) std::cout << "OUTPUT FromBlock (" << theName << ") found" << std::endl;
+  if (!parser.isEmpty()) {
+    reportExtraFields("OUTPUT", theName);
+    return false;
+  }
+  theBlock->i1 = theFromBlock;
+  theFromBlock->toBlock = theBlock;
+  return true;
+}
+
+bool connectSummer(BlockParser& parser, bool debug) {
+  std::string theName, theNextName;
+  Block* theBlock = parser.getOldBlock(theName);
+  if (!theBlock) return false;
+  int* const signs[] = {&theBlock->sign1, &theBlock->sign2, &theBlock->sign3};
+  Block** const inputs[] = {&theBlock->i1, &theBlock->i2, &theBlock->i3};
+  for (int k = 0; k < 3; ++k) {
+    int sign = parser.getSummerSign();
+    if (sign == 0) {
+      std::cout << kSignMessages[k] << std::endl;
+      return false;
+    }
+    *signs[k] = sign;
+    Block* theFromBlock = readFromBlock(parser, theNextName);
+    if (!theFromBlock) return false;
+    if (debug) std::cout << "SUMMER FromBlock (" << theName << ") found" << std::endl;
+    *inputs[k] = theFromBlock;
+    theFromBlock->toBlock = theBlock;
+    if (parser.isEmpty()) return true;
+  }
+  std::cout << "// ERROR: extra fields in Summer statement" << std::endl;
+  return false;
+}
+
+// The factor lines after the statement go to a factor parser, which leaves
+// the file at the block statement that ends them.
+bool connectFunction(BlockParser& parser, ASCIIFile& file, bool debug) {
+  std::string theName, theNextName;
+  Block* theBlock = parser.getOldBlock(theName);
+  if (!theBlock) return false;
+  Block* theFromBlock = readFromBlock(parser, theNextName);
+  if (!theFromBlock) return false;
+  if (debug) std::cout << "FUNCTION FromBlock (" << theNextName << ") found" << std::endl;
+  if (!parser.isEmpty()) {
+    reportExtraFields("FUNCTION", theName);
+    return false;
+  }
+  theBlock->i1 = theFromBlock;
+  theFromBlock->toBlock = theBlock;
+
+  FactorParser factorParser(nFactorKeys, factorKeys);
+  std::unique_ptr<Factors> theFactors = factorParser.execute(file);
+  if (!theFactors) return false;
+  if (debug) {
+    std::cout << "number of factors: " << theFactors->entries() << std::endl;
+    theFactors->show();
+  }
+  theBlock->p = std::move(theFactors);
+  return true;
+}
+
+}  // namespace
+
+BlockParser::BlockParser(int nk, const char* const ks[]) : Interpreter(nk, ks) {}
+
+bool BlockParser::execute(ASCIIFile& file) {
+  if (!file.rewind()) {
+    std::cout << "SeekToBegin failure (Pass1)" << std::endl;
+    return false;
+  }
+  if (doDebug) std::cout << "PASS 1:\n" << std::endl;
+  if (!executePass1(file)) {
+    theBlocks.clear();
+    return false;
+  }
+  if (!file.rewind()) {
+    std::cout << "SeekToBegin failure (Pass2)" << std::endl;
+    return false;
+  }
+  if (doDebug) std::cout << "\nPASS 2:\n" << std::endl;
+  if (!executePass2(file)) {
+    theBlocks.clear();
+    return false;
+  }
+  return true;
+}
+
+bool BlockParser::executePass1(ASCIIFile& file) {
+  std::string aLine;
+  while (file.getLine(aLine)) {
+    setLine(aLine);
+    if (isEmpty() || isComment()) continue;
+    int whichKey = -1;
+    if (!getKey(whichKey)) {
+      std::cout << "//ERROR: Invalid BLOCK or FACTOR keyword" << std::endl;
+      printStatement(aLine);
+      return false;
+    }
+    if (!doPass1Line(whichKey)) {
+      printStatement(aLine);
+      return false;
+    }
+    if (doDebug) pauseForKey();
+  }
+  // The reader has reported the long line; the lines before it are not the
+  // whole diagram.
+  if (file.overflowed()) return false;
+  if (file.eof() && doDebug) std::cout << "eof found (pass1)" << std::endl;
+  return true;
+}
+
+bool BlockParser::doPass1Line(int whichKey) {
+  if (whichKey >= kFirstFactorKey && whichKey <= kLastFactorKey) {
+    if (doDebug) std::cout << "FACTOR statement in file" << std::endl;
+    return true;
+  }
+  if (whichKey < kInputKey || whichKey > kFunctionKey) {
+    std::cout << "  switch problem in pass1Line" << std::endl;
+    return false;
+  }
+  std::string theName;
+  if (!getNewBlockName(theName)) return false;
+  if (theBlocks.entries() >= Blocks::kMaxBlocks) {
+    std::cout << "Maximum number of blocks is " << Blocks::kMaxBlocks << std::endl;
+    return false;
+  }
+  theBlocks.append(makeBlock(whichKey, theName));
+  if (doDebug) std::cout << kBlockLabels[whichKey] << theName << ") inserted in list" << std::endl;
+  return true;
+}
+
+bool BlockParser::getNewBlockName(std::string& name) {
+  if (!getName(name)) return false;
+  if (theBlocks.contains(name)) {
+    std::cout << "//ERROR: There is a block already named \"" << name << "\"" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool BlockParser::executePass2(ASCIIFile& file) {
+  std::string aLine;
+  while (file.getLine(aLine)) {
+    setLine(aLine);
+    if (isEmpty() || isComment()) continue;
+    int whichKey = -1;
+    if (!getKey(whichKey)) {
+      std::cout << "//ERROR: Invalid BLOCK keyword" << std::endl;
+      printStatement(aLine);
+      return false;
+    }
+    // aLine keeps a FUNCTION line while its factor lines are read.
+    if (!doPass2Line(whichKey, file)) {
+      printStatement(aLine);
+      return false;
+    }
+    if (doDebug) pauseForKey();
+  }
+  if (file.overflowed()) return false;
+  if (file.eof() && doDebug) std::cout << "eof found (pass2)" << std::endl;
+  return true;
+}
+
+bool BlockParser::doPass2Line(int whichKey, ASCIIFile& file) {
+  switch (whichKey) {
+    case kInputKey:
+      return connectInput(*this, doDebug);
+    case kOutputKey:
+      return connectOutput(*this, doDebug);
+    case kSummerKey:
+      return connectSummer(*this, doDebug);
+    case kFunctionKey:
+      return connectFunction(*this, file, doDebug);
+    default:
+      // A factor line that no FUNCTION statement's factor parser has read.
+      std::cout << "  switch problem in pass2Line" << std::endl;
+      return false;
+  }
+}
+
+Block* BlockParser::getOldBlock(std::string& name) {
+  if (!getName(name)) return nullptr;
+  Block* theBlock = theBlocks.find(name);
+  if (!theBlock) std::cout << "//ERROR: There is no block named \"" << name << "\"" << std::endl;
+  return theBlock;
+}
+
+Block* BlockParser::getFromBlock(std::string& name) {
+  if (!getName(name)) return nullptr;
+  Block* theBlock = theBlocks.find(name);
+  if (!theBlock) {
+    std::cout << "//ERROR: Block named \"" << name << "\" doesn't exist" << std::endl;
+    return nullptr;
+  }
+  if (theBlock->kind == kOutputKind) {
+    std::cout << "//ERROR: Output Block [" << name << "] cannot be a FromBlock" << std::endl;
+    return nullptr;
+  }
+  return theBlock;
+}
+
+int BlockParser::getSummerSign() {
+  char character;
+  if (!getChar(character)) return 0;
+  if (character == '+') return 1;
+  if (character == '-') return -1;
+  return 0;
+}
+
+void BlockParser::printStatement(const std::string& aLine) const {
+  std::cout << "  STATEMENT: \"" << aLine << "\"" << std::endl;
+}
+
+void BlockParser::pauseForKey() const {
+  std::cout << "Hit key to continue " << std::flush;
+  char key;
+  std::cin >> key;
+}

@@ -1,0 +1,244 @@
+#include "diagram/block.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transfer/factor.h"
+#include "transfer/factors.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+// What a call printed, with the result it gave.
+struct Printed {
+  bool result;
+  std::string output;
+};
+
+Printed completeness(const Block& blk) {
+  CaptureStdout();
+  bool result = blk.isComplete();
+  return {result, GetCapturedStdout()};
+}
+
+std::string shown(const Block& blk) {
+  CaptureStdout();
+  blk.show();
+  return GetCapturedStdout();
+}
+
+std::unique_ptr<Factors> onePole(double a) {
+  auto theFactors = std::make_unique<Factors>();
+  theFactors->add(Factor(kPole, {a, 0.0}));
+  return theFactors;
+}
+
+TEST(BlockTest, EachKindStartsWithItsCodeAndNoConnections) {
+  struct Case {
+    std::function<std::unique_ptr<Block>()> make;
+    int kind;
+  };
+  const std::vector<Case> cases = {
+      {[] { return std::make_unique<FunctionBlock>("b"); }, 0},
+      {[] { return std::make_unique<SummerBlock>("b"); }, 1},
+      {[] { return std::make_unique<InputBlock>("b"); }, 2},
+      {[] { return std::make_unique<OutputBlock>("b"); }, 3},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Block> blk = c.make();
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(blk->kind, c.kind);
+    EXPECT_EQ(blk->getName(), "b");
+    EXPECT_EQ(blk->i1, nullptr);
+    EXPECT_EQ(blk->i2, nullptr);
+    EXPECT_EQ(blk->i3, nullptr);
+    EXPECT_EQ(blk->toBlock, nullptr);
+    EXPECT_EQ(blk->sign1, 0);
+    EXPECT_EQ(blk->sign2, 0);
+    EXPECT_EQ(blk->sign3, 0);
+    EXPECT_EQ(blk->p, nullptr);
+  }
+}
+
+TEST(BlockTest, SignCharIsBlankForAnythingButPlusOrMinusOne) {
+  EXPECT_EQ(Block::signChar(1), '+');
+  EXPECT_EQ(Block::signChar(-1), '-');
+  for (int other : {0, 2, -2}) EXPECT_EQ(Block::signChar(other), ' ') << other;
+}
+
+TEST(BlockTest, InputFromSelectsTheInputOrComplains) {
+  SummerBlock s("s");
+  InputBlock a("a"), b("b"), c("c");
+  s.i1 = &a;
+  s.i2 = &b;
+  s.i3 = &c;
+  EXPECT_EQ(s.inputFrom(1), &a);
+  EXPECT_EQ(s.inputFrom(2), &b);
+  EXPECT_EQ(s.inputFrom(3), &c);
+  for (short bad : {0, 4}) {
+    CaptureStdout();
+    EXPECT_EQ(s.inputFrom(bad), nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "error in Block::inputFrom\n") << bad;
+  }
+}
+
+TEST(BlockTest, EqualityComparesNamesOnlyCaseCounting) {
+  InputBlock u("u");
+  OutputBlock sameName("u");
+  sameName.i1 = &u;
+  EXPECT_TRUE(u == sameName);
+  EXPECT_TRUE(u == Block("u"));
+  EXPECT_FALSE(u == InputBlock("U"));
+}
+
+TEST(BlockTest, BareBlockIsNeverCompleteAndPrintsNothing) {
+  Block key("k");
+  EXPECT_EQ(completeness(key).result, false);
+  EXPECT_EQ(completeness(key).output, "");
+  EXPECT_EQ(shown(key), "");
+}
+
+TEST(BlockTest, InputAndOutputBlocksNeedTheirOneConnection) {
+  InputBlock u("u");
+  OutputBlock y("y");
+  Printed in = completeness(u);
+  EXPECT_FALSE(in.result);
+  EXPECT_EQ(in.output, "//ERROR: Output of InputBlock [u] not connected\n");
+  Printed out = completeness(y);
+  EXPECT_FALSE(out.result);
+  EXPECT_EQ(out.output, "//ERROR: Input of OutputBlock [y] not connected\n");
+
+  u.toBlock = &y;
+  y.i1 = &u;
+  EXPECT_EQ(completeness(u).result, true);
+  EXPECT_EQ(completeness(u).output, "");
+  EXPECT_EQ(completeness(y).result, true);
+  EXPECT_EQ(completeness(y).output, "");
+}
+
+TEST(BlockTest, FunctionBlockReportsEveryFaultInOrder) {
+  FunctionBlock g("g");
+  const std::string all =
+      "//ERROR: Functions not defined for [g]\n"
+      "//ERROR: Output of FunctionBlock [g] not connected\n"
+      "//ERROR: Input of FunctionBlock [g] not connected\n";
+  Printed none = completeness(g);
+  EXPECT_FALSE(none.result);
+  EXPECT_EQ(none.output, all);
+
+  // An empty factor list counts as no transfer function.
+  g.p = std::make_unique<Factors>();
+  EXPECT_EQ(completeness(g).output, all);
+
+  InputBlock u("u");
+  OutputBlock y("y");
+  g.i1 = &u;
+  Printed noOutput = completeness(g);
+  EXPECT_FALSE(noOutput.result);
+  EXPECT_EQ(noOutput.output,
+            "//ERROR: Functions not defined for [g]\n"
+            "//ERROR: Output of FunctionBlock [g] not connected\n");
+
+  g.toBlock = &y;
+  g.p = onePole(-1.0);
+  Printed complete = completeness(g);
+  EXPECT_TRUE(complete.result);
+  EXPECT_EQ(complete.output, "");
+}
+
+TEST(BlockTest, SummerChecksOnlyTheInputsInUse) {
+  InputBlock a("a"), b("b");
+  OutputBlock y("y");
+  struct Case {
+    const char* what;
+    int sign1, sign2, sign3;
+    Block *i1, *i2, *i3, *toBlock;
+    bool result;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"two inputs connected", 1, -1, 0, &a, &b, nullptr, &y, true, ""},
+      {"input 2 missing, input 3 not in use", 1, -1, 0, &a, nullptr, nullptr, &y, false,
+       "//ERROR: Input 2 of SummerBlock [s] not connected\n"},
+      {"unused input 3 not looked at", 1, 0, 0, &a, nullptr, nullptr, &y, true, ""},
+      {"no input in use", 0, 0, 0, nullptr, nullptr, nullptr, &y, false, ""},
+      {"no input in use, output open", 0, 0, 0, &a, nullptr, nullptr, nullptr, false,
+       "//ERROR: Output of SummerBlock [s] not connected\n"},
+      {"everything missing, in order", -1, 1, 1, nullptr, nullptr, nullptr, nullptr, false,
+       "//ERROR: Output of SummerBlock [s] not connected\n"
+       "//ERROR: Input 1 of SummerBlock [s] not connected\n"
+       "//ERROR: Input 2 of SummerBlock [s] not connected\n"
+       "//ERROR: Input 3 of SummerBlock [s] not connected\n"},
+      {"only input 3 in use and connected", 0, 0, -1, nullptr, nullptr, &b, &y, true, ""},
+  };
+  for (const Case& c : cases) {
+    SummerBlock s("s");
+    s.sign1 = c.sign1;
+    s.sign2 = c.sign2;
+    s.sign3 = c.sign3;
+    s.i1 = c.i1;
+    s.i2 = c.i2;
+    s.i3 = c.i3;
+    s.toBlock = c.toBlock;
+    Printed got = completeness(s);
+    EXPECT_EQ(got.result, c.result) << c.what;
+    EXPECT_EQ(got.output, c.output) << c.what;
+  }
+}
+
+TEST(BlockTest, ShowPrintsEachKindWithItsInputs) {
+  InputBlock a("a");
+  FunctionBlock b("b");
+  EXPECT_EQ(shown(a), "InputBlock [a]\n");
+
+  OutputBlock y("y");
+  EXPECT_EQ(shown(y), "OutputBlock [y] from: [<not connected>]\n");
+  y.i1 = &b;
+  EXPECT_EQ(shown(y), "OutputBlock [y] from: [b]\n");
+
+  SummerBlock r("r");
+  r.sign1 = 1;
+  r.i1 = &a;
+  r.sign3 = -1;
+  r.i3 = &b;
+  EXPECT_EQ(shown(r),
+            "SummerBlock [r]\n"
+            "   + from: [a]\n"
+            "   - from: [b]\n");
+  r.i3 = nullptr;
+  EXPECT_EQ(shown(r),
+            "SummerBlock [r]\n"
+            "   + from: [a]\n"
+            "   - from: [<not connected>]\n");
+}
+
+TEST(BlockTest, ShowOfFunctionBlockAddsItsFactorList) {
+  FunctionBlock g("g");
+  EXPECT_EQ(shown(g), "FunctionBlock [g] input from: [<not connected>]\n");
+
+  InputBlock u("u");
+  g.i1 = &u;
+  g.p = onePole(-2.0);
+  CaptureStdout();
+  g.p->show();
+  const std::string factorLines = GetCapturedStdout();
+  ASSERT_FALSE(factorLines.empty());
+  EXPECT_EQ(shown(g), "FunctionBlock [g] input from: [u]\n" + factorLines);
+}
+
+TEST(BlockTest, ShowBlockCallsTheKindsShow) {
+  OutputBlock y("y");
+  InputBlock u("u");
+  y.i1 = &u;
+  CaptureStdout();
+  showBlock(&y, nullptr);
+  EXPECT_EQ(GetCapturedStdout(), "OutputBlock [y] from: [u]\n");
+}
+
+}  // namespace

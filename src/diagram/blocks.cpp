@@ -1,0 +1,60 @@
+#include "diagram/blocks.h"
+
+#include <iostream>
+#include <utility>
+
+// Complete here, so that the unique_ptr member S can be destroyed.
+#include "statespace/state_eqns.h"
+
+Blocks theBlocks;
+
+Blocks::Blocks() = default;
+Blocks::~Blocks() = default;
+
+void Blocks::append(std::unique_ptr<Block> theBlock) { list.push_back(std::move(theBlock)); }
+
+Block* Blocks::find(const std::string& name) const {
+  for (const auto& theBlock : list) {
+    if (theBlock->name == name) return theBlock.get();
+  }
+  return nullptr;
+}
+
+void Blocks::clear() {
+  // The state equations were made from these blocks and go with them.
+  S.reset();
+  list.clear();
+}
+
+int Blocks::numberOfBlocks(short knd) {
+  int number = 0;
+  for (const auto& theBlock : list) {
+    if (theBlock->kind == knd) theBlock->index = number++;
+  }
+  return number;
+}
+
+int Blocks::numberOfStateVariables() const {
+  int sum = 0;
+  for (const auto& theBlock : list) {
+    if (theBlock->kind == kFunctionKind && theBlock->p) sum += theBlock->p->getOrder(denominator);
+  }
+  return sum;
+}
+
+bool Blocks::isComplete() {
+  bool result = true;
+  // Every block reports its own faults, so the walk does not stop early.
+  for (const auto& theBlock : list) {
+    if (!theBlock->isComplete()) result = false;
+  }
+  if (numberOfBlocks(kInputKind) == 0) {
+    std::cout << "//ERROR: System has no Input blocks" << std::endl;
+    result = false;
+  }
+  if (numberOfBlocks(kOutputKind) == 0) {
+    std::cout << "//ERROR: System has no Output blocks" << std::endl;
+    result = false;
+  }
+  return result;
+}
