@@ -1,0 +1,112 @@
+#include "statespace/mat_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "statespace/state_eqns.h"
+
+namespace {
+
+void appendInt32(std::string& bytes, int value) {
+  const uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(value));
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(bits >> shift));
+}
+
+void appendDouble(std::string& bytes, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>(bits >> shift));
+}
+
+// Creates the temporary file beside the target, so that rename stays within
+// one file system.
+std::string temporaryTemplate(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  return directory + ".zorvante-XXXXXX";
+}
+
+// The mode a plain create would give a new file: 0666 less the umask.
+mode_t creationMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool writeRecords(FILE* fp, const StateEqns& S) {
+  return savemat(fp, 0, "a", S.n, S.n, 0, S.Ap.data(), nullptr) &&
+         savemat(fp, 0, "b", S.n, S.Nr, 0, S.Bp.data(), nullptr) &&
+         savemat(fp, 0, "c", S.Nc, S.n, 0, S.Gp.data(), nullptr) &&
+         savemat(fp, 0, "d", S.Nc, S.Nr, 0, S.Hp.data(), nullptr);
+}
+
+// Writes the whole file under the temporary name and renames it over the
+// target; on any failure the temporary is removed and the target untouched.
+bool replaceWith(const std::string& target, mode_t mode, const StateEqns& S) {
+  std::string temporary = temporaryTemplate(target);
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  FILE* fp = fdopen(fd, "wb");
+  if (fp == nullptr) {
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  bool written = fchmod(fd, mode) == 0 && writeRecords(fp, S);
+  written = fclose(fp) == 0 && written;
+  if (written && rename(temporary.c_str(), target.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string matRecordBytes(int type, const char* pname, int mrows, int ncols, int imagf,
+                           const double* preal, const double* pimag) {
+  const size_t namlen = std::strlen(pname) + 1;
+  const size_t count =
+      mrows > 0 && ncols > 0 ? static_cast<size_t>(mrows) * static_cast<size_t>(ncols) : 0;
+  std::string bytes;
+  bytes.reserve(20 + namlen + 16 * count);
+  appendInt32(bytes, type);
+  appendInt32(bytes, mrows);
+  appendInt32(bytes, ncols);
+  appendInt32(bytes, imagf);
+  appendInt32(bytes, static_cast<int>(namlen));
+  bytes.append(pname, namlen);
+  for (size_t i = 0; i < count; ++i) appendDouble(bytes, preal[i]);
+  // A missing imaginary part is written as zeros, so the record stays whole.
+  if (imagf != 0) {
+    for (size_t i = 0; i < count; ++i) appendDouble(bytes, pimag ? pimag[i] : 0.0);
+  }
+  return bytes;
+}
+
+bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int imagf,
+             const double* preal, const double* pimag) {
+  const std::string bytes = matRecordBytes(type, pname, mrows, ncols, imagf, preal, pimag);
+  return std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+}
+
+bool StateEqns::saveMATLABFile(const std::string& MATFileName,
+                               const std::optional<FileIdentity>& diagram) const {
+  struct stat existing;
+  const bool exists = stat(MATFileName.c_str(), &existing) == 0;
+  if (exists && diagram && existing.st_dev == diagram->device &&
+      existing.st_ino == diagram->inode) {
+    std::cout << "//ERROR: MAT-file " << MATFileName << " would overwrite the diagram file"
+              << std::endl;
+    return false;
+  }
+  const mode_t mode = exists ? (existing.st_mode & 07777) : creationMode();
+  if (!replaceWith(MATFileName, mode, *this)) {
+    std::cout << "//ERROR: Cannot write MAT-file " << MATFileName << std::endl;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,147 @@
+#include "statespace/state_eqns.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "transfer/factors.h"
+
+namespace {
+
+// Below this a leading coefficient counts as zero.
+double zeroBound() { return pow(10.0, -306.0); }
+
+void printNamed(const char* label, const Eigen::MatrixXd& m) {
+  std::cout << label;
+  printMatrix(std::cout, m);
+}
+
+}  // namespace
+
+StateEqns::StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin)
+    : A(Eigen::MatrixXd::Zero(nin, nin)),
+      B(Eigen::MatrixXd::Zero(nin, Nbin)),
+      C(Eigen::MatrixXd::Zero(Nbin, nin)),
+      D(Eigen::MatrixXd::Zero(Nbin, Nbin)),
+      E(Eigen::MatrixXd::Zero(Nbin, Nbin)),
+      F(Eigen::MatrixXd::Zero(Nbin, Nrin)),
+      G(Eigen::MatrixXd::Zero(Ncin, Nbin)),
+      H(Eigen::MatrixXd::Zero(Ncin, Nrin)),
+      n(nin),
+      Nb(Nbin),
+      Nr(Nrin),
+      Nc(Ncin),
+      Ns(Nsin) {}
+
+bool StateEqns::installBlock(Block& theBlock) {
+  if (!theBlock.p) return false;
+  Factors& theFactors = *theBlock.p;
+  theFactors.calcPoly(numerator);
+  theFactors.calcPoly(denominator);
+  const Polynomial& numPoly = theFactors.numPoly;
+  const Polynomial& denPoly = theFactors.denPoly;
+  const unsigned nNumCoefs = theFactors.numDegree + 1;
+  const unsigned nDenCoefs = theFactors.denDegree + 1;
+  const int theIndex = theBlock.index;
+  const int theN_index = theBlock.n_index;
+
+  if (nNumCoefs > nDenCoefs) {
+    std::cout << " rational polynomial problem in StateEqns\n" << std::flush;
+    return false;
+  }
+  // Every placement divides by the leading denominator coefficient.
+  if (std::fabs(denPoly[theFactors.denDegree]) < zeroBound()) {
+    std::cout << " leading coefficient is zero in StateEqns::installBlock\n" << std::flush;
+    return false;
+  }
+  if (nNumCoefs == nDenCoefs) {
+    // A feedthrough term first, then a strictly proper remainder.
+    std::vector<double> quotient(nNumCoefs), remainder(nNumCoefs);
+    polydiv(numPoly.data(), nNumCoefs, denPoly.data(), nDenCoefs, quotient.data(),
+            remainder.data());
+    installPolyInD(quotient.data(), theIndex);
+    installPolyInB(denPoly.data(), nDenCoefs, theIndex, theN_index);
+    installPolyInC(remainder.data(), nNumCoefs - 1, theIndex, theN_index);
+    installPolyInA(denPoly.data(), nDenCoefs, theN_index);
+    return true;
+  }
+  installPolyInB(denPoly.data(), nDenCoefs, theIndex, theN_index);
+  installPolyInC(numPoly.data(), nNumCoefs, theIndex, theN_index);
+  installPolyInA(denPoly.data(), nDenCoefs, theN_index);
+  return true;
+}
+
+void StateEqns::installPolyInA(const double* poly, unsigned ncoefs, int n_indx) {
+  const int N = static_cast<int>(ncoefs) - 1;
+  if (N <= 0) return;
+  const int k = n_indx;
+  for (int i = 0; i <= N - 2; ++i) A(k + i, k + i + 1) = 1.0;
+  for (int i = 0; i <= N - 1; ++i) A(k + N - 1, k + i) = -poly[i] / poly[N];
+}
+
+void StateEqns::installPolyInB(const double* poly, unsigned ncoefs, int indx, int n_indx) {
+  if (ncoefs <= 1) return;
+  const int N = static_cast<int>(ncoefs) - 1;
+  B(n_indx + N - 1, indx) = 1.0 / poly[N];
+}
+
+void StateEqns::installPolyInC(const double* poly, unsigned ncoefs, int indx, int n_indx) {
+  for (unsigned i = 0; i < ncoefs; ++i) C(indx, n_indx + static_cast<int>(i)) = poly[i];
+}
+
+void StateEqns::installPolyInD(const double* poly, int indx) { D(indx, indx) = poly[0]; }
+
+void StateEqns::show() const {
+  printNamed("\nA:\n", A);
+  printNamed("\nB:\n", B);
+  printNamed("\nC:\n", C);
+  printNamed("\nD:\n", D);
+  std::cout << "Hit a key> " << std::flush;
+  char key;
+  std::cin >> key;
+  printNamed("\nE:\n", E);
+  printNamed("\nF:\n", F);
+  printNamed("\nG:\n", G);
+  printNamed("\nH:\n", H);
+  std::cout << std::flush;
+}
+
+void polydiv(const double* u, unsigned nucoefs, const double* v, unsigned nvcoefs, double* q,
+             double* r) {
+  if (nucoefs == 0 || nvcoefs == 0) return;
+  const int n = static_cast<int>(nucoefs) - 1;
+  const int nv = static_cast<int>(nvcoefs) - 1;
+  for (int i = 0; i <= n; ++i) {
+    r[i] = u[i];
+    q[i] = 0.0;
+  }
+  for (int k = n - nv; k >= 0; --k) {
+    q[k] = r[nv + k] / v[nv];
+    for (int i = nv + k - 1; i >= k; --i) r[i] = r[i] - q[k] * v[i - k];
+  }
+  // A divisor of higher degree leaves u whole as the remainder.
+  if (nv <= n) r[nv] = 0.0;
+}
+
+void coutpoly(const double* poly, unsigned ncoefs) {
+  std::cout << "\n";
+  for (unsigned i = ncoefs; i > 0; --i) std::cout << poly[i - 1] << "  ";
+  std::cout << "\n" << std::flush;
+}
+
+int indx(short i, short j, short nrows) { return i + j * nrows; }
+
+void printMatrix(std::ostream& out, const Eigen::MatrixXd& m) {
+  // Elements keep the width the stream was given; the counts never take it.
+  const std::streamsize width = out.width(0);
+  out << static_cast<unsigned>(m.rows()) << "x" << static_cast<unsigned>(m.cols()) << " [\n";
+  for (Eigen::Index i = 0; i < m.rows(); ++i) {
+    for (Eigen::Index j = 0; j < m.cols(); ++j) {
+      if (j > 0) out << " ";
+      out.width(width);
+      out << m(i, j);
+    }
+    out << "\n";
+  }
+  out << "]";
+}

@@ -1,0 +1,304 @@
+#include "statespace/state_eqns.h"
+
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "transfer/factors.h"
+
+namespace {
+
+// A FUNCTION block numerator(s)/denominator(s), both given highest power
+// first as in a diagram file.
+std::unique_ptr<FunctionBlock> makeFunction(const std::vector<double>& num,
+                                            const std::vector<double>& den, int index,
+                                            int n_index) {
+  auto block = std::make_unique<FunctionBlock>("P" + std::to_string(index));
+  block->p = std::make_unique<Factors>();
+  block->p->add(Factor(kNumPoly, num));
+  block->p->add(Factor(kDenPoly, den));
+  block->index = index;
+  block->n_index = n_index;
+  return block;
+}
+
+struct Entry {
+  int row, col;
+  double value;
+};
+
+Eigen::MatrixXd withEntries(Eigen::Index rows, Eigen::Index cols,
+                            const std::vector<Entry>& entries) {
+  Eigen::MatrixXd m = Eigen::MatrixXd::Zero(rows, cols);
+  for (const Entry& e : entries) m(e.row, e.col) = e.value;
+  return m;
+}
+
+// A block with index 1 and n_index 3 in a model of 5 states and 2 blocks.
+struct Realisation {
+  const char* what;
+  std::vector<double> num, den;  // highest power first
+  std::vector<Entry> A, B, C, D;
+};
+
+class InstallBlock : public testing::TestWithParam<Realisation> {};
+
+TEST_P(InstallBlock, PlacesExactlyTheCanonicalEntries) {
+  const Realisation& r = GetParam();
+  StateEqns S(5, 2, 1, 1, 0);
+  auto block = makeFunction(r.num, r.den, 1, 3);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(S.installBlock(*block));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(S.A, withEntries(5, 5, r.A)) << S.A;
+  EXPECT_EQ(S.B, withEntries(5, 2, r.B)) << S.B;
+  EXPECT_EQ(S.C, withEntries(2, 5, r.C)) << S.C;
+  EXPECT_EQ(S.D, withEntries(2, 2, r.D)) << S.D;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, InstallBlock,
+    testing::Values(Realisation{"(s+2)/(2s^2+5s+6)",
+                                {1, 2},
+                                {2, 5, 6},
+                                {{3, 4, 1.0}, {4, 3, -3.0}, {4, 4, -2.5}},
+                                {{4, 1, 0.5}},
+                                {{1, 3, 2.0}, {1, 4, 1.0}},
+                                {}},
+                    Realisation{"(3s+4)/(s+2)",
+                                {3, 4},
+                                {1, 2},
+                                {{3, 3, -2.0}},
+                                {{3, 1, 1.0}},
+                                {{1, 3, -2.0}},
+                                {{1, 1, 3.0}}},
+                    Realisation{"5/2", {5}, {2}, {}, {}, {}, {{1, 1, 2.5}}},
+                    Realisation{"1/(4s^2+2)",
+                                {1},
+                                {4, 0, 2},
+                                {{3, 4, 1.0}, {4, 3, -0.5}},
+                                {{4, 1, 0.25}},
+                                {{1, 3, 1.0}},
+                                {}},
+                    Realisation{
+                        "3/(2s+1)", {3}, {2, 1}, {{3, 3, -0.5}}, {{3, 1, 0.5}}, {{1, 3, 3.0}}, {}},
+                    // Only the numerator's coefficients reach C.
+                    Realisation{"7/(s^2+3s+2)",
+                                {7},
+                                {1, 3, 2},
+                                {{3, 4, 1.0}, {4, 3, -2.0}, {4, 4, -3.0}},
+                                {{4, 1, 1.0}},
+                                {{1, 3, 7.0}},
+                                {}},
+                    // (2s^2+3s+5)/(2s^2+4s+8): quotient 1, remainder -s-3.
+                    Realisation{"(2s^2+3s+5)/(2s^2+4s+8)",
+                                {2, 3, 5},
+                                {2, 4, 8},
+                                {{3, 4, 1.0}, {4, 3, -4.0}, {4, 4, -2.0}},
+                                {{4, 1, 0.5}},
+                                {{1, 3, -3.0}, {1, 4, -1.0}},
+                                {{1, 1, 1.0}}}),
+    [](const testing::TestParamInfo<Realisation>& info) {
+      return "case" + std::to_string(info.index);
+    });
+
+TEST(StateEqnsConstruction, GivesEveryMatrixItsSize) {
+  StateEqns S(3, 2, 4, 5, 1);
+  EXPECT_EQ(S.A.rows(), 3);
+  EXPECT_EQ(S.A.cols(), 3);
+  EXPECT_EQ(S.B.rows(), 3);
+  EXPECT_EQ(S.B.cols(), 2);
+  EXPECT_EQ(S.C.rows(), 2);
+  EXPECT_EQ(S.C.cols(), 3);
+  EXPECT_EQ(S.D.rows(), 2);
+  EXPECT_EQ(S.D.cols(), 2);
+  EXPECT_EQ(S.E.rows(), 2);
+  EXPECT_EQ(S.E.cols(), 2);
+  EXPECT_EQ(S.F.rows(), 2);
+  EXPECT_EQ(S.F.cols(), 4);
+  EXPECT_EQ(S.G.rows(), 5);
+  EXPECT_EQ(S.G.cols(), 2);
+  EXPECT_EQ(S.H.rows(), 5);
+  EXPECT_EQ(S.H.cols(), 4);
+  EXPECT_TRUE(S.A.isZero(0) && S.B.isZero(0) && S.C.isZero(0) && S.D.isZero(0));
+  EXPECT_TRUE(S.E.isZero(0) && S.F.isZero(0) && S.G.isZero(0) && S.H.isZero(0));
+  EXPECT_EQ(S.Ap.size() + S.Bp.size() + S.Gp.size() + S.Hp.size(), 0);
+  EXPECT_EQ(S.n, 3);
+  EXPECT_EQ(S.Ns, 1);
+}
+
+TEST(StateEqnsInstall, OrderOfBlocksDoesNotMatter) {
+  auto first = makeFunction({1, 2}, {2, 5, 6}, 0, 0);
+  auto second = makeFunction({3, 4}, {1, 2}, 1, 2);
+  StateEqns forward(3, 2, 1, 1, 0), backward(3, 2, 1, 1, 0);
+  EXPECT_TRUE(forward.installBlock(*first));
+  EXPECT_TRUE(forward.installBlock(*second));
+  EXPECT_TRUE(backward.installBlock(*second));
+  EXPECT_TRUE(backward.installBlock(*first));
+  EXPECT_EQ(forward.A, backward.A);
+  EXPECT_EQ(forward.B, backward.B);
+  EXPECT_EQ(forward.C, backward.C);
+  EXPECT_EQ(forward.D, backward.D);
+  // Both blocks are really there.
+  EXPECT_EQ(forward.A(2, 2), -2.0);
+  EXPECT_EQ(forward.A(1, 1), -2.5);
+}
+
+struct Refusal {
+  const char* what;
+  std::vector<double> num, den;
+  const char* message;
+};
+
+class InstallBlockRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(InstallBlockRefuses, PrintsItsMessageAndPlacesNothing) {
+  const Refusal& r = GetParam();
+  StateEqns S(3, 1, 1, 1, 0);
+  auto block = makeFunction(r.num, r.den, 0, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(S.installBlock(*block));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), r.message);
+  EXPECT_TRUE(S.A.isZero(0) && S.B.isZero(0) && S.C.isZero(0) && S.D.isZero(0));
+  EXPECT_TRUE(S.A.allFinite() && S.B.allFinite() && S.C.allFinite() && S.D.allFinite());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, InstallBlockRefuses,
+    testing::Values(
+        Refusal{"improper", {1, 0, 0}, {1, 1}, " rational polynomial problem in StateEqns\n"},
+        // An improper function is reported as such, whatever its leading coefficient.
+        Refusal{"improper, zero lead", {1, 0}, {0}, " rational polynomial problem in StateEqns\n"},
+        Refusal{"strictly proper, zero lead",
+                {1},
+                {0, 1},
+                " leading coefficient is zero in StateEqns::installBlock\n"},
+        Refusal{"equal degrees, zero lead",
+                {1, 1},
+                {0, 1},
+                " leading coefficient is zero in StateEqns::installBlock\n"},
+        Refusal{"lead below the bound",
+                {1},
+                {-1e-307, 2},
+                " leading coefficient is zero in StateEqns::installBlock\n"}),
+    [](const testing::TestParamInfo<Refusal>& info) {
+      return "case" + std::to_string(info.index);
+    });
+
+TEST(StateEqnsInstall, LeadAboveTheBoundIsAccepted) {
+  StateEqns S(1, 1, 1, 1, 0);
+  auto block = makeFunction({1}, {1e-300, 1}, 0, 0);
+  EXPECT_TRUE(S.installBlock(*block));
+  EXPECT_DOUBLE_EQ(S.B(0, 0), 1e300);
+}
+
+TEST(Polydiv, DividesWithRemainder) {
+  // (s^3 + 2s^2 + 3s + 4) / (s + 1) = s^2 + s + 2, remainder 2.
+  const double u[] = {4, 3, 2, 1};
+  const double v[] = {1, 1};
+  double q[4], r[4];
+  polydiv(u, 4, v, 2, q, r);
+  EXPECT_EQ(std::vector<double>(q, q + 3), (std::vector<double>{2, 1, 1}));
+  EXPECT_EQ(r[0], 2.0);
+  EXPECT_EQ(r[1], 0.0);
+}
+
+TEST(Polydiv, EqualDegreesGiveOneQuotientTerm) {
+  // (3s + 4) / (2s + 2) = 1.5, remainder 1.
+  const double u[] = {4, 3};
+  const double v[] = {2, 2};
+  double q[2] = {9, 9}, r[2] = {9, 9};
+  polydiv(u, 2, v, 2, q, r);
+  EXPECT_EQ(q[0], 1.5);
+  EXPECT_EQ(r[0], 1.0);
+  EXPECT_EQ(r[1], 0.0);
+}
+
+TEST(Polydiv, QuadraticDivisor) {
+  // (s^4 - 1) / (s^2 + 1) = s^2 - 1, remainder 0; (s^3 + 1) / (s^2 + 1) = s, remainder 1 - s.
+  const double u1[] = {-1, 0, 0, 0, 1};
+  const double u2[] = {1, 0, 0, 1};
+  const double v[] = {1, 0, 1};
+  double q[5], r[5];
+  polydiv(u1, 5, v, 3, q, r);
+  EXPECT_EQ(std::vector<double>(q, q + 3), (std::vector<double>{-1, 0, 1}));
+  EXPECT_EQ(std::vector<double>(r, r + 2), (std::vector<double>{0, 0}));
+  polydiv(u2, 4, v, 3, q, r);
+  EXPECT_EQ(std::vector<double>(q, q + 2), (std::vector<double>{0, 1}));
+  EXPECT_EQ(std::vector<double>(r, r + 2), (std::vector<double>{1, -1}));
+}
+
+TEST(Coutpoly, PrintsHighestPowerFirst) {
+  const double poly[] = {6, 5, 1};
+  testing::internal::CaptureStdout();
+  coutpoly(poly, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n1  5  6  \n");
+}
+
+TEST(PrintMatrix, ZeroMatrixLayout) {
+  std::ostringstream out;
+  printMatrix(out, Eigen::MatrixXd::Zero(2, 3));
+  EXPECT_EQ(out.str(), "2x3 [\n0 0 0\n0 0 0\n]");
+}
+
+TEST(PrintMatrix, RowsInColumnOrderWithSixDigits) {
+  Eigen::MatrixXd m(2, 2);
+  m << 1.5, -2, 1e-7, 1234567;
+  std::ostringstream out;
+  printMatrix(out, m);
+  EXPECT_EQ(out.str(), "2x2 [\n1.5 -2\n1e-07 1.23457e+06\n]");
+}
+
+TEST(PrintMatrix, ElementsTakeTheStreamWidthButCountsDoNot) {
+  Eigen::MatrixXd m(1, 2);
+  m << 1, 22;
+  std::ostringstream out;
+  out << std::setw(4);
+  printMatrix(out, m);
+  EXPECT_EQ(out.str(), "1x2 [\n   1   22\n]");
+}
+
+TEST(PrintMatrix, EmptyMatrices) {
+  std::ostringstream noRows, noColumns;
+  printMatrix(noRows, Eigen::MatrixXd(0, 3));
+  printMatrix(noColumns, Eigen::MatrixXd(2, 0));
+  EXPECT_EQ(noRows.str(), "0x3 [\n]");
+  EXPECT_EQ(noColumns.str(), "2x0 [\n\n\n]");
+}
+
+TEST(StateEqnsShow, PrintsEightMatricesWaitingForAKeyHalfway) {
+  StateEqns S(1, 1, 1, 1, 0);
+  S.A(0, 0) = -1;
+  S.H(0, 0) = 4;
+  std::istringstream keys(" \n x");
+  std::streambuf* saved = std::cin.rdbuf(keys.rdbuf());
+  testing::internal::CaptureStdout();
+  S.show();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  std::cin.rdbuf(saved);
+  EXPECT_EQ(printed,
+            "\nA:\n1x1 [\n-1\n]\nB:\n1x1 [\n0\n]\nC:\n1x1 [\n0\n]\nD:\n1x1 [\n0\n]"
+            "Hit a key> "
+            "\nE:\n1x1 [\n0\n]\nF:\n1x1 [\n0\n]\nG:\n1x1 [\n0\n]\nH:\n1x1 [\n4\n]");
+  // The blanks were skipped and the key consumed.
+  EXPECT_EQ(keys.get(), std::char_traits<char>::eof());
+}
+
+TEST(StateEqnsShowResults, PrintsTheClosedSystem) {
+  StateEqns S(1, 0, 2, 1, 0);
+  S.Ap = Eigen::MatrixXd::Constant(1, 1, -2);
+  S.Bp = Eigen::MatrixXd::Zero(1, 2);
+  S.Gp = Eigen::MatrixXd::Ones(1, 1);
+  S.Hp = Eigen::MatrixXd::Zero(1, 2);
+  testing::internal::CaptureStdout();
+  S.showResults();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nAp:\n1x1 [\n-2\n]\nBp:\n1x2 [\n0 0\n]\nGp:\n1x1 [\n1\n]\nHp:\n1x2 [\n0 0\n]");
+}
+
+}  // namespace
