@@ -64,6 +64,18 @@ bool replaceWith(const std::string& target, mode_t mode, const StateEqns& S) {
   return false;
 }
 
+// The file a plain open for writing would write: a symbolic link is followed,
+// so that the link stays and the file it names is replaced.
+std::string resolvedTarget(const std::string& name) {
+  struct stat link;
+  if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
 }  // namespace
 
 std::string matRecordBytes(int type, const char* pname, int mrows, int ncols, int imagf,
@@ -104,7 +116,7 @@ bool StateEqns::saveMATLABFile(const std::string& MATFileName,
     return false;
   }
   const mode_t mode = exists ? (existing.st_mode & 07777) : creationMode();
-  if (!replaceWith(MATFileName, mode, *this)) {
+  if (!replaceWith(resolvedTarget(MATFileName), mode, *this)) {
     std::cout << "//ERROR: Cannot write MAT-file " << MATFileName << std::endl;
     return false;
   }
