@@ -1,5 +1,6 @@
 #include "diagram/block_parser.h"
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -158,18 +159,20 @@ bool BlockParser::execute(ASCIIFile& file) {
   return true;
 }
 
-bool BlockParser::executePass1(ASCIIFile& file) {
+bool BlockParser::executePass(ASCIIFile& file, const char* invalidKeyword, const char* eofTrace,
+                              const std::function<bool(int)>& doLine) {
   std::string aLine;
   while (file.getLine(aLine)) {
     setLine(aLine);
     if (isEmpty() || isComment()) continue;
     int whichKey = -1;
     if (!getKey(whichKey)) {
-      std::cout << "//ERROR: Invalid BLOCK or FACTOR keyword" << std::endl;
+      std::cout << invalidKeyword << std::endl;
       printStatement(aLine);
       return false;
     }
-    if (!doPass1Line(whichKey)) {
+    // aLine keeps a FUNCTION line while its factor lines are read.
+    if (!doLine(whichKey)) {
       printStatement(aLine);
       return false;
     }
@@ -178,8 +181,13 @@ bool BlockParser::executePass1(ASCIIFile& file) {
   // The reader has reported the long line; the lines before it are not the
   // whole diagram.
   if (file.overflowed()) return false;
-  if (file.eof() && doDebug) std::cout << "eof found (pass1)" << std::endl;
+  if (file.eof() && doDebug) std::cout << eofTrace << std::endl;
   return true;
+}
+
+bool BlockParser::executePass1(ASCIIFile& file) {
+  return executePass(file, "//ERROR: Invalid BLOCK or FACTOR keyword", "eof found (pass1)",
+                     [this](int whichKey) { return doPass1Line(whichKey); });
 }
 
 bool BlockParser::doPass1Line(int whichKey) {
@@ -212,26 +220,8 @@ bool BlockParser::getNewBlockName(std::string& name) {
 }
 
 bool BlockParser::executePass2(ASCIIFile& file) {
-  std::string aLine;
-  while (file.getLine(aLine)) {
-    setLine(aLine);
-    if (isEmpty() || isComment()) continue;
-    int whichKey = -1;
-    if (!getKey(whichKey)) {
-      std::cout << "//ERROR: Invalid BLOCK keyword" << std::endl;
-      printStatement(aLine);
-      return false;
-    }
-    // aLine keeps a FUNCTION line while its factor lines are read.
-    if (!doPass2Line(whichKey, file)) {
-      printStatement(aLine);
-      return false;
-    }
-    if (doDebug) pauseForKey();
-  }
-  if (file.overflowed()) return false;
-  if (file.eof() && doDebug) std::cout << "eof found (pass2)" << std::endl;
-  return true;
+  return executePass(file, "//ERROR: Invalid BLOCK keyword", "eof found (pass2)",
+                     [this, &file](int whichKey) { return doPass2Line(whichKey, file); });
 }
 
 bool BlockParser::doPass2Line(int whichKey, ASCIIFile& file) {

@@ -3,6 +3,7 @@
 // FUNCTION block's factor lines. The first faulty statement ends the parse.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "diagram/block.h"
@@ -34,6 +35,10 @@ class BlockParser : public Interpreter {
   void setDebugOff() { doDebug = 0; }
 
  private:
+  // Reads every statement of the file, handing each to doLine; the first
+  // that fails ends the pass.
+  bool executePass(ASCIIFile& file, const char* invalidKeyword, const char* eofTrace,
+                   const std::function<bool(int)>& doLine);
   void printStatement(const std::string& aLine) const;
   void pauseForKey() const;
 

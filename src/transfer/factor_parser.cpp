@@ -90,7 +90,7 @@ std::unique_ptr<Factor> FactorParser::doLine(int whichKey) {
 }
 
 std::unique_ptr<Factor> FactorParser::rootLine(int whichKey) {
-  const char* what = whichKey == ZERO ? "ZERO" : "POLE";
+  const char* what = factorKeys[whichKey];
   // What follows the numbers is not looked at.
   std::vector<double> theValues;
   if (!getDoubles(theValues, kMaxValues)) return nullptr;
@@ -109,7 +109,7 @@ std::unique_ptr<Factor> FactorParser::rootLine(int whichKey) {
 }
 
 std::unique_ptr<Factor> FactorParser::polynomialLine(int whichKey) {
-  const char* what = whichKey == NUMPOLY ? "NUMPOLY" : "DENPOLY";
+  const char* what = factorKeys[whichKey];
   std::vector<double> theValues;
   if (!getDoubles(theValues, kMaxValues)) return nullptr;
   // An eleventh coefficient and an unreadable one are both left over.
@@ -126,7 +126,7 @@ std::unique_ptr<Factor> FactorParser::polynomialLine(int whichKey) {
 }
 
 std::unique_ptr<Factor> FactorParser::singleValueLine(int whichKey) {
-  const char* what = whichKey == CONSTANT ? "CONSTANT" : whichKey == NUMTAU ? "NUMTAU" : "DENTAU";
+  const char* what = factorKeys[whichKey];
   double value0 = 0.0;
   bool read = getDouble(value0);
   // An unreadable number stays in the line and counts as a field too many.
@@ -140,7 +140,7 @@ std::unique_ptr<Factor> FactorParser::singleValueLine(int whichKey) {
 }
 
 std::unique_ptr<Factor> FactorParser::quadraticLine(int whichKey) {
-  const char* what = whichKey == NUMQUAD ? "NUMQUAD" : "DENQUAD";
+  const char* what = factorKeys[whichKey];
   std::vector<double> theValues;
   if (!getDoubles(theValues, kMaxValues)) return nullptr;
   if (theValues.size() == 1) {
