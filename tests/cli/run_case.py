@@ -3,14 +3,20 @@
 
 A case file holds a header and sections. The header has comment lines
 (starting with '#'), 'args: WORDS' (the command line after the program name,
-split like a shell does) and 'status: N'. Each section starts with a line
+split like a shell does) and 'status: N', and optionally 'umask: OCTAL' (the
+program's umask) and 'fsize: BYTES' (the program may write files of at most
+that size, like `ulimit -f`, with SIGXFSZ ignored so that a write beyond it
+fails instead of killing the program). Each section starts with a line
 '--- KIND [NAME] [OPTIONS]':
 
-  --- file NAME [lf] [noeol] [escapes]
+  --- file NAME [lf] [noeol] [escapes] [mode=OCTAL]
         A file made before the run. Its lines end in CR LF unless 'lf' is
         given; 'noeol' leaves the last line without a line end; 'escapes'
-        decodes \\r \\n \\t \\0 \\xHH and \\\\ in the text.
-  --- dir NAME           a directory made before the run
+        decodes \\r \\n \\t \\0 \\xHH and \\\\ in the text; 'mode=OCTAL' sets
+        its permission bits.
+  --- dir NAME [mode=OCTAL]  a directory made before the run
+  --- symlink NAME TARGET    a symbolic link to TARGET made before the run
+  --- hardlink NAME TARGET   a second name of the file TARGET made before the run
   --- stdout             the exact standard output (each line ends in LF)
   --- stderr             the exact standard error; without it, it must be empty
   --- mat NAME           NAME is a MAT-file of the records a, b, c, d, each given
@@ -19,7 +25,9 @@ split like a shell does) and 'status: N'. Each section starts with a line
   --- empty NAME         NAME exists and is empty afterwards
   --- unchanged NAME     NAME still holds the bytes its file section gave it
   --- size NAME BYTES    NAME has that many bytes afterwards
-  --- only               no file but those the case names is left behind
+  --- mode NAME OCTAL    NAME has these permission bits afterwards
+  --- only [DIR]         no file but those the case names is left behind (in
+                         DIR, by default the working directory)
 
 The run happens in a new temporary directory, which is its working directory.
 """
@@ -27,7 +35,9 @@ The run happens in a new temporary directory, which is its working directory.
 import argparse
 import difflib
 import os
+import resource
 import shlex
+import signal
 import struct
 import subprocess
 import sys
@@ -67,7 +77,7 @@ def parse_case(path):
         lines = f.read().split("\n")
     if lines and lines[-1] == "":
         lines.pop()
-    case = {"args": [], "status": None, "sections": []}
+    case = {"args": [], "status": None, "umask": None, "fsize": None, "sections": []}
     i = 0
     while i < len(lines) and not lines[i].startswith("--- "):
         line = lines[i]
@@ -75,6 +85,10 @@ def parse_case(path):
             case["args"] = shlex.split(line[len("args:"):])
         elif line.startswith("status:"):
             case["status"] = int(line[len("status:"):])
+        elif line.startswith("umask:"):
+            case["umask"] = int(line[len("umask:"):], 8)
+        elif line.startswith("fsize:"):
+            case["fsize"] = int(line[len("fsize:"):])
         elif line.strip() and not line.startswith("#"):
             raise CaseError("unexpected header line: " + line)
         i += 1
@@ -164,23 +178,69 @@ def compare_text(what, actual, expected):
     raise CaseError("%s differs:\n%s\nactual bytes: %r" % (what, "".join(diff), actual))
 
 
-def run_case(zorvante, path):
+def option_mode(options):
+    for option in options:
+        if option.startswith("mode="):
+            return int(option[len("mode="):], 8)
+    return None
+
+
+def make_files(case, work):
+    """Makes what the sections give before the run; returns the bytes of each
+    file made and the names the case speaks of, with their parent folders."""
+    made = {}
+    named = set()
+    for kind, words, body in case["sections"]:
+        target = os.path.join(work, words[0]) if words else None
+        if kind == "file":
+            data = file_bytes(words[1:], body)
+            with open(target, "wb") as f:
+                f.write(data)
+            made[words[0]] = data
+        elif kind == "dir":
+            os.makedirs(target)
+        elif kind == "symlink":
+            os.symlink(words[1], target)
+        elif kind == "hardlink":
+            os.link(os.path.join(work, words[1]), target)
+            if words[1] in made:
+                made[words[0]] = made[words[1]]
+        if kind in ("file", "dir") and option_mode(words[1:]) is not None:
+            os.chmod(target, option_mode(words[1:]))
+        if kind not in ("stdout", "stderr", "only") and words:
+            parts = os.path.normpath(words[0]).split(os.sep)
+            named.update(os.sep.join(parts[:k]) for k in range(1, len(parts) + 1))
+    return made, named
+
+
+def child_setup(case):
+    """The process limits of the case, set in the child before the program starts."""
+    def setup():
+        if case["umask"] is not None:
+            os.umask(case["umask"])
+        if case["fsize"] is not None:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (case["fsize"], case["fsize"]))
+    return setup
+
+
+def check_only(work, words, named):
+    folder = os.path.normpath(words[0]) if words else "."
+    entries = os.listdir(os.path.join(work, folder))
+    left = sorted(e for e in entries if os.path.normpath(os.path.join(folder, e)) not in named)
+    if left:
+        raise CaseError("files left behind in %s: %s" % (folder, left))
+
+
+def run_case(zorvante, path, keep=None):
+    """Runs the case and checks it. With a list `keep`, appends (name, bytes,
+    expected records) for each MAT-file the case checks."""
     case = parse_case(path)
     with tempfile.TemporaryDirectory(prefix="zorvante-case-") as work:
-        made = {}
-        named = set()
-        for kind, words, body in case["sections"]:
-            if kind == "file":
-                data = file_bytes(words[1:], body)
-                with open(os.path.join(work, words[0]), "wb") as f:
-                    f.write(data)
-                made[words[0]] = data
-            elif kind == "dir":
-                os.makedirs(os.path.join(work, words[0]))
-            if kind not in ("stdout", "stderr", "only") and words:
-                named.add(words[0].split("/")[0])
+        made, named = make_files(case, work)
         result = subprocess.run([zorvante] + case["args"], cwd=work, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+                                preexec_fn=child_setup(case))
         stdout = result.stdout.decode("latin-1")
         stderr = result.stderr.decode("latin-1")
         expected_stderr = ""
@@ -206,15 +266,21 @@ def run_case(zorvante, path):
                 if os.path.getsize(target) != int(words[1]):
                     raise CaseError("%s has %d bytes, expected %s" % (
                         words[0], os.path.getsize(target), words[1]))
+            elif kind == "mode":
+                mode = os.lstat(target).st_mode & 0o7777
+                if mode != int(words[1], 8):
+                    raise CaseError("%s has mode %04o, expected %s" % (words[0], mode, words[1]))
             elif kind == "only":
-                left = set(os.listdir(work)) - named
-                if left:
-                    raise CaseError("files left behind: %s" % sorted(left))
-            elif kind not in ("file", "dir"):
+                check_only(work, words, named)
+            elif kind not in ("file", "dir", "symlink", "hardlink"):
                 raise CaseError("unknown section kind " + kind)
         compare_text("stderr", stderr, expected_stderr)
         if result.returncode != case["status"]:
             raise CaseError("exit status %d, expected %d" % (result.returncode, case["status"]))
+        for kind, words, body in case["sections"]:
+            if kind == "mat" and keep is not None:
+                with open(os.path.join(work, words[0]), "rb") as f:
+                    keep.append((words[0], f.read(), body))
 
 
 def main():
