@@ -23,6 +23,15 @@ void appendDouble(std::string& bytes, double value) {
   for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>(bits >> shift));
 }
 
+void appendDoubles(std::string& bytes, const double* values, size_t count) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The host's doubles are already the file's: one copy for the whole matrix.
+  bytes.append(reinterpret_cast<const char*>(values), count * sizeof(double));
+#else
+  for (size_t i = 0; i < count; ++i) appendDouble(bytes, values[i]);
+#endif
+}
+
 // Creates the temporary file beside the target, so that rename stays within
 // one file system.
 std::string temporaryTemplate(const std::string& target) {
@@ -91,7 +100,7 @@ std::string matRecordBytes(int type, const char* pname, int mrows, int ncols, in
   appendInt32(bytes, imagf);
   appendInt32(bytes, static_cast<int>(namlen));
   bytes.append(pname, namlen);
-  for (size_t i = 0; i < count; ++i) appendDouble(bytes, preal[i]);
+  appendDoubles(bytes, preal, count);
   // A missing imaginary part is written as zeros, so the record stays whole.
   if (imagf != 0) {
     for (size_t i = 0; i < count; ++i) appendDouble(bytes, pimag ? pimag[i] : 0.0);

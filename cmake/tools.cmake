@@ -1,0 +1,80 @@
+# The user tools: zorvante-show and zorvante-dot, the install rules, the
+# pipeline benchmark, and the tests of the tools and the bundled examples.
+
+file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/tools/*.cpp)
+list(FILTER tool_sources EXCLUDE REGEX "_test\\.cpp$")
+target_sources(zorvante_core PRIVATE ${tool_sources})
+
+add_executable(zorvante-show src/zorvante_show.cpp)
+target_link_libraries(zorvante-show PRIVATE zorvante_core)
+add_executable(zorvante-dot src/zorvante_dot.cpp)
+target_link_libraries(zorvante-dot PRIVATE zorvante_core)
+
+include(GNUInstallDirs)
+install(TARGETS zorvante zorvante-show zorvante-dot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvante.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The whole pipeline in process, and whole runs of zorvante against a program
+# that does nothing, so that start-up cost is measured on the same machine.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(empty_program bench/empty_program.cpp)
+  add_executable(pipeline_bench bench/pipeline_bench.cpp)
+  target_link_libraries(pipeline_bench PRIVATE zorvante_core benchmark::benchmark)
+  target_compile_definitions(pipeline_bench PRIVATE
+                             ZORVANTE_PROGRAM="$<TARGET_FILE:zorvante>"
+                             EMPTY_PROGRAM="$<TARGET_FILE:empty_program>")
+  add_dependencies(pipeline_bench zorvante empty_program)
+else()
+  message(STATUS "Google Benchmark not found: no pipeline_bench (apt-get install libbenchmark-dev)")
+endif()
+
+# BUILD_TESTING is defined by include(CTest), which comes after this file.
+if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB tool_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/tools/*_test.cpp)
+  add_executable(tools_tests ${tool_tests})
+  target_link_libraries(tools_tests PRIVATE zorvante_core GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60)
+
+  find_program(ZORVANTE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT ZORVANTE_PYTHON)
+    find_program(ZORVANTE_PYTHON NAMES python3 REQUIRED)
+  endif()
+
+  # Every bundled example against the transfer function in its header.
+  file(GLOB example_diagrams CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.dia)
+  foreach(example ${example_diagrams})
+    get_filename_component(example_name ${example} NAME_WE)
+    add_test(NAME examples.${example_name}
+             COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/examples/check_examples.py
+                     --zorvante $<TARGET_FILE:zorvante> --show $<TARGET_FILE:zorvante-show>
+                     --dot $<TARGET_FILE:zorvante-dot> ${example})
+  endforeach()
+
+  # End-to-end cases of the tools, in the format of tests/cli: show_*.case
+  # run zorvante-show, dot_*.case run zorvante-dot.
+  file(GLOB tool_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/cases/*.case)
+  foreach(case ${tool_cases})
+    get_filename_component(case_name ${case} NAME_WE)
+    if(case_name MATCHES "^show_")
+      set(tool zorvante-show)
+    else()
+      set(tool zorvante-dot)
+    endif()
+    add_test(NAME tools.${case_name}
+             COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/cli/run_case.py
+                     --zorvante $<TARGET_FILE:${tool}> ${case})
+  endforeach()
+
+  # What `make install` puts in place.
+  add_test(NAME tools.install
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_install.py
+                   ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+
+  # The language reference names every message the program can print.
+  add_test(NAME docs.language
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/docs/check_language.py
+                   ${CMAKE_SOURCE_DIR})
+endif()

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Runs zorvante on one bundled example and checks the system it writes.
+
+Each example's comment header states what the diagram should come to:
+
+  * expect states = N
+  * expect OUT/IN = (b_m ... b_0) / (a_n ... a_0)
+
+OUT and IN are the names of an OUTPUT and an INPUT block; the coefficients
+are those of the closed-loop transfer function from IN to OUT, highest power
+first, as NUMPOLY and DENPOLY take them. Every INPUT/OUTPUT pair must be
+given. The check reads a, b, c, d from the MAT-file and compares
+c (sI - a)^-1 b + d with the stated transfer functions at a few complex
+frequencies s. Inputs and outputs are matched by the order of the INPUT and
+OUTPUT statements in the file, which is the order of the columns of b and the
+rows of c.
+
+With --show the MAT-file also goes through zorvante-show, and with --dot the
+diagram through zorvante-dot and, when Graphviz is installed, through dot.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+REL_TOL = 1e-9
+# Away from every pole and zero of the examples.
+FREQUENCIES = [0.3 + 0.7j, -0.45 + 2.1j, 1.9 - 0.25j, 4.3j, -2.2 + 6.5j]
+EXPECT = re.compile(r"^\*\s*expect\s+(\w+)/(\w+)\s*=\s*\(([^)]*)\)\s*/\s*\(([^)]*)\)\s*$")
+STATES = re.compile(r"^\*\s*expect\s+states\s*=\s*(\d+)\s*$")
+
+
+class CheckError(Exception):
+    pass
+
+
+def read_diagram(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.endswith(b"\r\n") or data.count(b"\n") != data.count(b"\r\n"):
+        raise CheckError("lines must end in CR LF (was the file converted?)")
+    inputs, outputs, expected, states = [], [], {}, None
+    for line in data.decode("ascii").split("\r\n"):
+        words = line.split()
+        if words and words[0].upper() == "INPUT":
+            inputs.append(words[1])
+        elif words and words[0].upper() == "OUTPUT":
+            outputs.append(words[1])
+        if EXPECT.match(line):
+            out, inp, num, den = EXPECT.match(line).groups()
+            expected[(out, inp)] = ([float(v) for v in num.split()], [float(v) for v in den.split()])
+        elif STATES.match(line):
+            states = int(STATES.match(line).group(1))
+        elif line.startswith("*") and "expect" in line:
+            raise CheckError("unreadable expectation: " + line)
+    missing = [(o, i) for o in outputs for i in inputs if (o, i) not in expected]
+    if missing or not expected:
+        raise CheckError("the header gives no transfer function for %s" % missing)
+    unknown = [k for k in expected if k[0] not in outputs or k[1] not in inputs]
+    if unknown:
+        raise CheckError("the header names blocks that are no OUTPUT/INPUT: %s" % unknown)
+    return inputs, outputs, expected, states
+
+
+def read_mat(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    variables, pos = {}, 0
+    while pos < len(data):
+        mtype, mrows, ncols, imagf, namlen = struct.unpack_from("<5i", data, pos)
+        if (mtype, imagf) != (0, 0):
+            raise CheckError("unexpected record header at byte %d" % pos)
+        pos += 20
+        name = data[pos:pos + namlen - 1].decode("ascii")
+        pos += namlen
+        values = struct.unpack_from("<%dd" % (mrows * ncols), data, pos)
+        pos += 8 * mrows * ncols
+        variables[name] = np.array(values, dtype=float).reshape((mrows, ncols), order="F")
+    if list(variables) != ["a", "b", "c", "d"]:
+        raise CheckError("the MAT-file holds %s, expected a, b, c, d" % list(variables))
+    return variables
+
+
+def check_system(m, inputs, outputs, expected, states):
+    a, b, c, d = m["a"], m["b"], m["c"], m["d"]
+    n = a.shape[0]
+    if states is not None and n != states:
+        raise CheckError("%d states, expected %d" % (n, states))
+    if b.shape != (n, len(inputs)) or c.shape != (len(outputs), n) or \
+            d.shape != (len(outputs), len(inputs)):
+        raise CheckError("sizes a %s b %s c %s d %s do not fit %d inputs and %d outputs" % (
+            a.shape, b.shape, c.shape, d.shape, len(inputs), len(outputs)))
+    for s in FREQUENCIES:
+        got = c @ np.linalg.solve(s * np.eye(n) - a, b) + d
+        want = np.array([[np.polyval(expected[(o, i)][0], s) / np.polyval(expected[(o, i)][1], s)
+                          for i in inputs] for o in outputs])
+        # A transfer function of 0 is judged against the size of the others.
+        scale = np.maximum(np.abs(want), np.max(np.abs(want)))
+        error = np.abs(got - want) / scale
+        worst = np.unravel_index(np.argmax(error), error.shape)
+        if error[worst] > REL_TOL:
+            o, i = outputs[worst[0]], inputs[worst[1]]
+            raise CheckError("%s/%s at s = %s: system gives %s, header says %s (relative error %.3g)"
+                             % (o, i, s, got[worst], want[worst], error[worst]))
+
+
+def check_show(show, mat, m):
+    result = subprocess.run([show, mat], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if result.returncode != 0 or result.stderr:
+        raise CheckError("zorvante-show failed: %r" % result.stderr)
+    heads = [l for l in result.stdout.decode("ascii").splitlines() if re.match(r"^\w+: \d+x\d+", l)]
+    want = ["%s: %dx%d double" % (k, v.shape[0], v.shape[1]) for k, v in m.items()]
+    if heads != want:
+        raise CheckError("zorvante-show shows %s, expected %s" % (heads, want))
+
+
+def check_dot(dot_tool, diagram, inputs, outputs):
+    result = subprocess.run([dot_tool, diagram], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=60)
+    if result.returncode != 0 or result.stderr:
+        raise CheckError("zorvante-dot failed: %r" % result.stderr)
+    graph = result.stdout.decode("ascii")
+    for name in inputs + outputs:
+        if '"%s" [shape=plaintext]' % name not in graph:
+            raise CheckError("zorvante-dot does not draw %s as a terminal" % name)
+    graphviz = shutil.which("dot")
+    if graphviz:
+        drawn = subprocess.run([graphviz, "-Tsvg"], input=result.stdout, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=60)
+        if drawn.returncode != 0 or drawn.stderr:
+            raise CheckError("dot refuses the graph: %r" % drawn.stderr)
+
+
+def check(args):
+    diagram = os.path.abspath(args.example)
+    inputs, outputs, expected, states = read_diagram(diagram)
+    with tempfile.TemporaryDirectory(prefix="zorvante-example-") as work:
+        mat = os.path.join(work, "example.mat")
+        result = subprocess.run([args.zorvante, diagram, mat], cwd=work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        last = result.stdout.decode("latin-1").splitlines()[-1:]
+        if result.returncode != 1 or last != ["Generated state equations in file " + mat]:
+            raise CheckError("zorvante status %d, output:\n%s%s" % (
+                result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1")))
+        m = read_mat(mat)
+        check_system(m, inputs, outputs, expected, states)
+        if args.show:
+            check_show(args.show, mat, m)
+    if args.dot:
+        check_dot(args.dot, diagram, inputs, outputs)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zorvante", required=True)
+    parser.add_argument("--show")
+    parser.add_argument("--dot")
+    parser.add_argument("example")
+    args = parser.parse_args()
+    for tool in ("zorvante", "show", "dot"):
+        if getattr(args, tool):
+            setattr(args, tool, os.path.abspath(getattr(args, tool)))
+    try:
+        check(args)
+    except CheckError as e:
+        print("FAIL %s: %s" % (args.example, e))
+        return 1
+    print("ok %s" % args.example)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

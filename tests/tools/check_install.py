@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Installs a build tree into a temporary prefix and checks what arrives.
+
+Usage: check_install.py CMAKE BUILD_DIR
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+EXPECTED = ["bin/zorvante", "bin/zorvante-show", "bin/zorvante-dot", "share/man/man1/zorvante.1"]
+
+
+def main():
+    cmake, build = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="zorvante-install-") as prefix:
+        result = subprocess.run([cmake, "--install", build, "--prefix", prefix],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if result.returncode != 0:
+            print("cmake --install failed:\n" + result.stdout.decode(errors="replace"))
+            return 1
+        installed = sorted(os.path.relpath(os.path.join(d, f), prefix)
+                           for d, _, files in os.walk(prefix) for f in files)
+        if installed != sorted(EXPECTED):
+            print("installed %s, expected %s" % (installed, sorted(EXPECTED)))
+            return 1
+        for program in EXPECTED[:3]:
+            if not os.access(os.path.join(prefix, program), os.X_OK):
+                print(program + " is not executable")
+                return 1
+        # The installed zorvante runs on its own.
+        run = subprocess.run([os.path.join(prefix, "bin/zorvante")], stdout=subprocess.PIPE,
+                             timeout=60)
+        if run.stdout != b"File name describing block diagram is missing\n" or run.returncode:
+            print("the installed zorvante does not run: %r" % run.stdout)
+            return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
