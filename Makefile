@@ -2,8 +2,20 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/unity_feedback.dia
+PREFIX ?= /usr/local
+# Repeated runs, reported as median, mean and spread.
+BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
-.PHONY: all deps configure build run test clean
+# The robustness checks that `make test` adds: the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 20
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+                UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+
+.PHONY: all deps configure build run test clean test-asan fuzz-build fuzz bench install
 
 all: build
 
@@ -17,11 +29,44 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # zorvante exits 1 for an accepted diagram, so 0 and 1 both count as success here.
+# The MAT-file written is then shown, and the diagram drawn when Graphviz is there.
 run: build
-	@cd $(BUILD) && { ./zorvante ../$(EXAMPLE) example.mat; test $$? -le 1; }
+	@cd $(BUILD) && rm -f example.mat && { ./zorvante ../$(EXAMPLE) example.mat; test $$? -le 1; }
+	@cd $(BUILD) && if [ -f example.mat ]; then \
+	  echo; echo "$(BUILD)/example.mat holds:"; ./zorvante-show example.mat; fi
+	@cd $(BUILD) && if command -v dot >/dev/null 2>&1; then \
+	  ./zorvante-dot ../$(EXAMPLE) > example.dot && dot -Tpng example.dot -o example.png && \
+	  echo && echo "Diagram drawn in $(BUILD)/example.png"; fi
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan fuzz-build
+	@rm -rf $(FUZZ_BUILD)/fuzz-corpus-test
+	@fuzz/run $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS) $(FUZZ_BUILD)/fuzz-corpus-test
+
+# Any sanitizer report aborts the program under test, which fails its test.
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANTE_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DZORVANTE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target diagram_fuzzer
+
+# `make fuzz FUZZ_SECONDS=600` fuzzes longer; new inputs stay in the corpus.
+fuzz: fuzz-build
+	@fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The whole pipeline in process and whole runs of zorvante, timed with Google Benchmark.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target pipeline_bench
+	@$(BUILD)/pipeline_bench $(BENCH_ARGS)
+
+# `make install PREFIX=$$HOME/.local` installs the three programs and the manual page.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -43,5 +43,5 @@ class BlockParser : public Interpreter {
   void pauseForKey() const;
 
   short doDebug = 0;
-  short hasErrors = 0;
+  [[maybe_unused]] short hasErrors = 0;  // errors are not counted: the first ends the parse
 };

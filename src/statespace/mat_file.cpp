@@ -1,5 +1,6 @@
 #include "statespace/mat_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,22 @@ bool replaceWith(const std::string& target, mode_t mode, const StateEqns& S) {
   return false;
 }
 
+// A device or a named pipe cannot be replaced by a regular file; it is
+// written as it stands. A pipe that nobody reads fails at once rather than
+// hanging the run.
+bool writeInPlace(const std::string& target, const StateEqns& S) {
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* fp = fdopen(fd, "wb");
+  if (fp == nullptr) {
+    close(fd);
+    return false;
+  }
+  const bool written = writeRecords(fp, S);
+  return fclose(fp) == 0 && written;
+}
+
 // The file a plain open for writing would write: a symbolic link is followed,
 // so that the link stays and the file it names is replaced.
 std::string resolvedTarget(const std::string& name) {
@@ -124,8 +141,11 @@ bool StateEqns::saveMATLABFile(const std::string& MATFileName,
               << std::endl;
     return false;
   }
+  const bool special = exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
   const mode_t mode = exists ? (existing.st_mode & 07777) : creationMode();
-  if (!replaceWith(resolvedTarget(MATFileName), mode, *this)) {
+  const bool written = special ? writeInPlace(MATFileName, *this)
+                               : replaceWith(resolvedTarget(MATFileName), mode, *this);
+  if (!written) {
     std::cout << "//ERROR: Cannot write MAT-file " << MATFileName << std::endl;
     return false;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -212,6 +213,20 @@ TEST_F(SaveMATLABFile, RefusesToOverwriteTheDiagramFile) {
 
   // Any other file is written as usual.
   EXPECT_TRUE(save(twoStateSystem(), dir.file("m.mat"), diagram));
+}
+
+// A device stays a device: it is written, not replaced by a regular file.
+TEST_F(SaveMATLABFile, WritesADeviceInPlace) {
+  const std::string name = dir.file("null");
+  if (mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "making a device node needs root";
+  }
+  EXPECT_TRUE(save(twoStateSystem(), name, std::nullopt));
+  EXPECT_EQ(printed, "");
+  struct stat info;
+  ASSERT_EQ(stat(name.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"null"});
 }
 
 }  // namespace

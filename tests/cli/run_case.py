@@ -17,6 +17,7 @@ fails instead of killing the program). Each section starts with a line
   --- dir NAME [mode=OCTAL]  a directory made before the run
   --- symlink NAME TARGET    a symbolic link to TARGET made before the run
   --- hardlink NAME TARGET   a second name of the file TARGET made before the run
+  --- fifo NAME              a named pipe made before the run
   --- stdout             the exact standard output (each line ends in LF)
   --- stderr             the exact standard error; without it, it must be empty
   --- mat NAME           NAME is a MAT-file of the records a, b, c, d, each given
@@ -26,6 +27,7 @@ fails instead of killing the program). Each section starts with a line
   --- unchanged NAME     NAME still holds the bytes its file section gave it
   --- size NAME BYTES    NAME has that many bytes afterwards
   --- mode NAME OCTAL    NAME has these permission bits afterwards
+  --- type NAME KIND     NAME is a KIND afterwards: file, dir, symlink or fifo
   --- only [DIR]         no file but those the case names is left behind (in
                          DIR, by default the working directory)
 
@@ -38,6 +40,7 @@ import os
 import resource
 import shlex
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -201,6 +204,8 @@ def make_files(case, work):
             os.makedirs(target)
         elif kind == "symlink":
             os.symlink(words[1], target)
+        elif kind == "fifo":
+            os.mkfifo(target)
         elif kind == "hardlink":
             os.link(os.path.join(work, words[1]), target)
             if words[1] in made:
@@ -215,6 +220,9 @@ def make_files(case, work):
 
 def child_setup(case):
     """The process limits of the case, set in the child before the program starts."""
+    if case["umask"] is None and case["fsize"] is None:
+        return None
+
     def setup():
         if case["umask"] is not None:
             os.umask(case["umask"])
@@ -230,6 +238,15 @@ def check_only(work, words, named):
     left = sorted(e for e in entries if os.path.normpath(os.path.join(folder, e)) not in named)
     if left:
         raise CaseError("files left behind in %s: %s" % (folder, left))
+
+
+FILE_TYPES = {"file": stat.S_ISREG, "dir": stat.S_ISDIR, "symlink": stat.S_ISLNK,
+              "fifo": stat.S_ISFIFO}
+
+
+def check_type(target, words):
+    if not os.path.lexists(target) or not FILE_TYPES[words[1]](os.lstat(target).st_mode):
+        raise CaseError("%s is not a %s" % (words[0], words[1]))
 
 
 def run_case(zorvante, path, keep=None):
@@ -270,9 +287,11 @@ def run_case(zorvante, path, keep=None):
                 mode = os.lstat(target).st_mode & 0o7777
                 if mode != int(words[1], 8):
                     raise CaseError("%s has mode %04o, expected %s" % (words[0], mode, words[1]))
+            elif kind == "type":
+                check_type(target, words)
             elif kind == "only":
                 check_only(work, words, named)
-            elif kind not in ("file", "dir", "symlink", "hardlink"):
+            elif kind not in ("file", "dir", "symlink", "hardlink", "fifo"):
                 raise CaseError("unknown section kind " + kind)
         compare_text("stderr", stderr, expected_stderr)
         if result.returncode != case["status"]:

@@ -1,0 +1,74 @@
+# Robustness checks: the sanitizer and fuzzing builds, the replay of saved
+# fuzzer inputs, real MAT-file readers and the mutation run.
+
+option(ZORVANTE_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ZORVANTE_FUZZ "Build the libFuzzer target diagram_fuzzer (clang only)" OFF)
+
+# The fuzz target, run through libFuzzer in the fuzzing build and through a
+# plain replay program in every build.
+add_executable(diagram_fuzzer_replay fuzz/diagram_fuzzer.cpp fuzz/replay_main.cpp)
+target_link_libraries(diagram_fuzzer_replay PRIVATE zorvante_core)
+if(ZORVANTE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZORVANTE_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_executable(diagram_fuzzer fuzz/diagram_fuzzer.cpp)
+  target_link_libraries(diagram_fuzzer PRIVATE zorvante_core)
+  target_link_options(diagram_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()
+
+# Instruments every target built here, the libraries and test programs
+# included, so that a report from any of them fails its test.
+set(ZORVANTE_INSTRUMENT)
+if(ZORVANTE_SANITIZE OR ZORVANTE_FUZZ)
+  list(APPEND ZORVANTE_INSTRUMENT -fsanitize=address,undefined -fno-sanitize-recover=all
+       -fno-omit-frame-pointer)
+endif()
+if(ZORVANTE_FUZZ)
+  list(APPEND ZORVANTE_INSTRUMENT -fsanitize=fuzzer-no-link)
+endif()
+function(zorvante_instrument dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      target_compile_options(${target} PRIVATE ${ZORVANTE_INSTRUMENT})
+      target_link_options(${target} PRIVATE ${ZORVANTE_INSTRUMENT})
+    endif()
+    if(ZORVANTE_SANITIZE AND type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/robustness/sanitizer_defaults.cpp)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    zorvante_instrument(${subdir})
+  endforeach()
+endfunction()
+if(ZORVANTE_INSTRUMENT)
+  zorvante_instrument(${CMAKE_SOURCE_DIR})
+endif()
+
+set(robust ${CMAKE_SOURCE_DIR}/tests/robustness)
+
+# Every saved fuzzer input and every seed diagram through the fuzz target.
+add_test(NAME fuzz.seed_corpus
+         COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/fuzz/make_seed_corpus.py
+                 ${CMAKE_BINARY_DIR}/fuzz-seeds)
+set_tests_properties(fuzz.seed_corpus PROPERTIES FIXTURES_SETUP fuzz_seeds)
+add_test(NAME fuzz.replay
+         COMMAND diagram_fuzzer_replay ${CMAKE_SOURCE_DIR}/fuzz/regressions
+                 ${CMAKE_BINARY_DIR}/fuzz-seeds)
+set_tests_properties(fuzz.replay PROPERTIES FIXTURES_REQUIRED fuzz_seeds)
+
+# The MAT-files of the end-to-end cases loaded by scipy and by Octave.
+add_test(NAME robust.real_readers
+         COMMAND ${ZORVANTE_PYTHON} ${robust}/real_readers.py --zorvante $<TARGET_FILE:zorvante>)
+set_tests_properties(robust.real_readers PROPERTIES TIMEOUT 300)
+
+# Mutated diagrams against the sanitizer build of the program.
+if(ZORVANTE_SANITIZE)
+  add_test(NAME robust.mutate
+           COMMAND ${ZORVANTE_PYTHON} ${robust}/mutate.py --zorvante $<TARGET_FILE:zorvante>
+                   --failures ${CMAKE_BINARY_DIR}/mutate-failures)
+  set_tests_properties(robust.mutate PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+endif()

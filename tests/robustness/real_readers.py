@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Loads every MAT-file that the end-to-end cases produce with two real
+readers, scipy.io.loadmat and GNU Octave, and requires the values each case
+expects, the empty 0x0 and 0xN matrices included. Three diagrams of its own
+make sure those shapes are always among them, and Octave's control package
+must turn the a, b, c, d of two of them into the transfer functions that their
+closed loops give when worked out by hand.
+
+All Octave work happens in one octave-cli process.
+
+usage: real_readers.py --zorvante PROGRAM [--cases DIR]
+"""
+
+import argparse
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "cli"))
+import run_case  # noqa: E402
+
+import numpy  # noqa: E402
+import scipy.io  # noqa: E402
+
+# Diagrams of this check: the diagram, the records it must give (as in a
+# case's '--- mat' section) or None, and the closed-loop transfer function
+# (num, den, highest power first) worked out from the block equations, or None.
+DIAGRAMS = {
+    # y = P (r - y), P = 1/(s + 1): y/r = 1/(s + 2).
+    "unity_feedback": (
+        "* unity feedback\r\nINPUT R\r\nSUMMER S + R - P\r\nFUNCTION P S\r\nPOLE -1\r\n"
+        "OUTPUT Y P\r\n",
+        ["a 1x1: -2", "b 1x1: 1", "c 1x1: 1", "d 1x1: 0"],
+        ([1.0], [1.0, 2.0])),
+    # Inner loop x1 = 1/(s + 1) (e1 - x1) gives x1/e1 = 1/(s + 2); outer loop
+    # around 2/s: y/r = 2/(s(s + 2) + 2) = 2/(s^2 + 2s + 2).
+    "two_loops": (
+        "INPUT R\r\nSUMMER E1 + R - X2\r\nSUMMER E2 + E1 - X1\r\nFUNCTION X1 E2\r\nPOLE -1\r\n"
+        "FUNCTION X2 X1\r\nCONSTANT 2\r\nINTEGRATOR\r\nOUTPUT Y X2\r\n",
+        None,
+        ([2.0], [1.0, 2.0, 2.0])),
+    # No FUNCTION block: no states, so a is 0x0, b 0x2 and c 3x0.
+    "no_states": (
+        "INPUT u\r\nINPUT v\r\nSUMMER s + u - v\r\nOUTPUT x u\r\nOUTPUT y s\r\nOUTPUT z v\r\n",
+        ["a 0x0:", "b 0x2:", "c 3x0:", "d 3x2: 1 0; 1 -1; 0 1"],
+        None),
+}
+
+NAMES = ["a", "b", "c", "d"]
+
+
+class ReaderError(Exception):
+    pass
+
+
+def expected_records(body):
+    """name -> (rows, cols, values in column order) of a case's '--- mat' section."""
+    records = {}
+    for line in body:
+        if line.strip():
+            name, mrows, ncols, rows = run_case.parse_expected_matrix(line)
+            values = [rows[i][j] for j in range(ncols) for i in range(mrows)] if mrows * ncols else []
+            records[name] = (mrows, ncols, values)
+    return records
+
+
+def compare(reader, label, name, actual_shape, actual_values, want):
+    mrows, ncols, values = want
+    if tuple(actual_shape) != (mrows, ncols):
+        raise ReaderError("%s: %s: %s is %s, expected %dx%d" % (
+            reader, label, name, "x".join(map(str, actual_shape)), mrows, ncols))
+    for k, (v, w) in enumerate(zip(actual_values, values)):
+        if not run_case.close(v, w):
+            raise ReaderError("%s: %s: %s(%d,%d) = %r, expected %r" % (
+                reader, label, name, k % max(mrows, 1), k // max(mrows, 1), v, w))
+
+
+def check_scipy(label, path, want):
+    data = scipy.io.loadmat(path)
+    names = sorted(k for k in data if not k.startswith("__"))
+    if names != sorted(want):
+        raise ReaderError("scipy: %s holds %s, expected %s" % (label, names, sorted(want)))
+    for name in names:
+        m = data[name]
+        if m.dtype != numpy.float64:
+            raise ReaderError("scipy: %s: %s has type %s" % (label, name, m.dtype))
+        compare("scipy", label, name, m.shape, list(m.flatten(order="F")), want[name])
+
+
+def octave_script(files, transfer_files):
+    """One script that prints every matrix of every file, and the transfer
+    function of each model, as lines: KIND INDEX NAME ROWS COLS VALUES..."""
+    lines = [
+        "1;",
+        "function emit(kind, k, name, m)",
+        "  printf('%s %d %s %d %d', kind, k, name, rows(m), columns(m));",
+        "  printf(' %.17g', m(:));",
+        "  printf('\\n');",
+        "end",
+    ]
+    for k, path in enumerate(files):
+        lines += [
+            "try",
+            "  s = load('-mat4-binary', '%s');" % path,
+            "  f = fieldnames(s);",
+            "  for i = 1:numel(f) emit('MAT', %d, f{i}, s.(f{i})); end" % k,
+            "catch e",
+            "  printf('FAIL %d %%s\\n', strrep(e.message, char(10), ' '));" % k,
+            "end",
+        ]
+    lines.append("pkg load control")
+    for k, path in enumerate(transfer_files):
+        lines += [
+            "try",
+            "  s = load('-mat4-binary', '%s');" % path,
+            "  [num, den] = tfdata(tf(ss(s.a, s.b, s.c, s.d)), 'v');",
+            "  emit('NUM', %d, 'num', num); emit('DEN', %d, 'den', den);" % (k, k),
+            "catch e",
+            "  printf('FAIL %d %%s\\n', strrep(e.message, char(10), ' '));" % k,
+            "end",
+        ]
+    return "\n".join(lines) + "\n"
+
+
+def run_octave(script_path):
+    result = subprocess.run(["octave-cli", "--norc", "--quiet", "--no-history", script_path],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=240)
+    if result.returncode != 0:
+        raise ReaderError("octave-cli failed (%d): %s" % (result.returncode, result.stderr.decode()))
+    out = {}
+    for line in result.stdout.decode().splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "FAIL":
+            raise ReaderError("octave: file %s: %s" % (words[1], " ".join(words[2:])))
+        kind, k, name, mrows, ncols = words[0], int(words[1]), words[2], int(words[3]), int(words[4])
+        out.setdefault((kind, k), {})[name] = ((mrows, ncols), [float(v) for v in words[5:]])
+    return out
+
+
+def normalised(num, den):
+    """num/den with leading zeros dropped and den made monic."""
+    def trim(p):
+        scale = max((abs(c) for c in p), default=0.0)
+        while p and abs(p[0]) <= 1e-9 * scale:
+            p = p[1:]
+        return p
+    num, den = trim(list(num)), trim(list(den))
+    if not den:
+        raise ReaderError("zero denominator")
+    return [c / den[0] for c in num], [c / den[0] for c in den]
+
+
+def check_transfer(label, num, den, want_num, want_den):
+    num, den = normalised(num, den)
+    want_num, want_den = normalised(want_num, want_den)
+    if len(num) != len(want_num) or len(den) != len(want_den) or not all(
+            abs(a - b) <= 1e-9 * max(1.0, abs(b)) for a, b in zip(num + den, want_num + want_den)):
+        raise ReaderError("octave control: %s has transfer function %s / %s, expected %s / %s" % (
+            label, num, den, want_num, want_den))
+
+
+def case_mat_files(zorvante, cases_dir):
+    """(label, bytes, expected) of every MAT-file the cases check; the cases are
+    run as the end-to-end tests run them."""
+    paths = []
+    for name in sorted(os.listdir(cases_dir)):
+        if name.endswith(".case"):
+            path = os.path.join(cases_dir, name)
+            if any(kind == "mat" for kind, _, _ in run_case.parse_case(path)["sections"]):
+                paths.append(path)
+
+    with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        runs = pool.map(run_for_readers, [zorvante] * len(paths), paths)
+        return [item for items in runs for item in items]
+
+
+def run_for_readers(zorvante, path):
+    """Runs one case; (label, bytes, expected records) of each of its MAT-files."""
+    keep = []
+    run_case.run_case(zorvante, path, keep)
+    return [("%s:%s" % (os.path.basename(path), n), data, expected_records(body))
+            for n, data, body in keep]
+
+
+def diagram_mat_files(zorvante, work):
+    """(name, path) of the MAT-file of each diagram of this check."""
+    files = []
+    for name, (diagram, _, _) in sorted(DIAGRAMS.items()):
+        folder = os.path.join(work, "tf-" + name)
+        os.mkdir(folder)
+        with open(os.path.join(folder, "d.dia"), "wb") as f:
+            f.write(diagram.encode("ascii"))
+        result = subprocess.run([zorvante, "d.dia", "out.mat"], cwd=folder, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        if result.returncode != 1 or not os.path.exists(os.path.join(folder, "out.mat")):
+            raise ReaderError("%s: no MAT-file (status %d): %s" % (
+                name, result.returncode, result.stdout.decode("latin-1")))
+        files.append((name, os.path.join(folder, "out.mat")))
+    return files
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zorvante", required=True)
+    parser.add_argument("--cases", default=os.path.join(ROOT, "tests", "cli", "cases"))
+    args = parser.parse_args()
+    zorvante = os.path.abspath(args.zorvante)
+    try:
+        with tempfile.TemporaryDirectory(prefix="zorvante-readers-") as work:
+            produced = case_mat_files(zorvante, args.cases)
+            files = []
+            for k, (label, data, want) in enumerate(produced):
+                path = os.path.join(work, "case%d.mat" % k)
+                with open(path, "wb") as f:
+                    f.write(data)
+                files.append((label, path, want))
+            own = diagram_mat_files(zorvante, work)
+            for name, path in own:
+                if DIAGRAMS[name][1] is not None:
+                    files.append((name, path, expected_records(DIAGRAMS[name][1])))
+            transfers = [(name, path) for name, path in own if DIAGRAMS[name][2] is not None]
+            for label, path, want in files:
+                check_scipy(label, path, want)
+
+            script = os.path.join(work, "read_all.m")
+            with open(script, "w") as f:
+                f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers]))
+            octave = run_octave(script)
+            for k, (label, _, want) in enumerate(files):
+                got = octave.get(("MAT", k), {})
+                if sorted(got) != sorted(want):
+                    raise ReaderError("octave: %s holds %s, expected %s" % (label, sorted(got), sorted(want)))
+                for name, (shape, values) in got.items():
+                    compare("octave", label, name, shape, values, want[name])
+            for k, (name, _) in enumerate(transfers):
+                want_num, want_den = DIAGRAMS[name][2]
+                num = octave[("NUM", k)]["num"][1]
+                den = octave[("DEN", k)]["den"][1]
+                check_transfer(name, num, den, want_num, want_den)
+    except (ReaderError, run_case.CaseError) as e:
+        print("FAIL real readers: %s" % e)
+        return 1
+    print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s"
+          % (len(files), len(produced), ", ".join(name for name, _ in transfers)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
