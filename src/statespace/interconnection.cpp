@@ -152,8 +152,10 @@ bool StateEqns::calculate2() {
 
   const Eigen::MatrixXd BE = B * E;
   const Eigen::MatrixXd BEI = BE * IDE;
-  const Eigen::MatrixXd BEIC = BEI * C;
-  Ap = A + BEIC;
+  // Ap = A + BEI*C, summed in place: an n x n temporary would double the
+  // work for a large diagram.
+  Ap = A;
+  Ap.noalias() += BEI * C;
 
   Eigen::MatrixXd BEID = BEI * D;
   BEID = BEID + B;

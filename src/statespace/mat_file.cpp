@@ -33,6 +33,23 @@ void appendDoubles(std::string& bytes, const double* values, size_t count) {
 #endif
 }
 
+size_t elementCount(int mrows, int ncols) {
+  return mrows > 0 && ncols > 0 ? static_cast<size_t>(mrows) * static_cast<size_t>(ncols) : 0;
+}
+
+// The 20-byte header and the name with its NUL.
+std::string recordHeader(int type, const char* pname, int mrows, int ncols, int imagf) {
+  const size_t namlen = std::strlen(pname) + 1;
+  std::string bytes;
+  appendInt32(bytes, type);
+  appendInt32(bytes, mrows);
+  appendInt32(bytes, ncols);
+  appendInt32(bytes, imagf);
+  appendInt32(bytes, static_cast<int>(namlen));
+  bytes.append(pname, namlen);
+  return bytes;
+}
+
 // Creates the temporary file beside the target, so that rename stays within
 // one file system.
 std::string temporaryTemplate(const std::string& target) {
@@ -106,17 +123,8 @@ std::string resolvedTarget(const std::string& name) {
 
 std::string matRecordBytes(int type, const char* pname, int mrows, int ncols, int imagf,
                            const double* preal, const double* pimag) {
-  const size_t namlen = std::strlen(pname) + 1;
-  const size_t count =
-      mrows > 0 && ncols > 0 ? static_cast<size_t>(mrows) * static_cast<size_t>(ncols) : 0;
-  std::string bytes;
-  bytes.reserve(20 + namlen + 16 * count);
-  appendInt32(bytes, type);
-  appendInt32(bytes, mrows);
-  appendInt32(bytes, ncols);
-  appendInt32(bytes, imagf);
-  appendInt32(bytes, static_cast<int>(namlen));
-  bytes.append(pname, namlen);
+  const size_t count = elementCount(mrows, ncols);
+  std::string bytes = recordHeader(type, pname, mrows, ncols, imagf);
   appendDoubles(bytes, preal, count);
   // A missing imaginary part is written as zeros, so the record stays whole.
   if (imagf != 0) {
@@ -127,6 +135,15 @@ std::string matRecordBytes(int type, const char* pname, int mrows, int ncols, in
 
 bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int imagf,
              const double* preal, const double* pimag) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The elements go out straight from the matrix: a large one is not copied.
+  if (imagf == 0) {
+    const std::string header = recordHeader(type, pname, mrows, ncols, imagf);
+    const size_t count = elementCount(mrows, ncols);
+    return std::fwrite(header.data(), 1, header.size(), fp) == header.size() &&
+           std::fwrite(preal, sizeof(double), count, fp) == count;
+  }
+#endif
   const std::string bytes = matRecordBytes(type, pname, mrows, ncols, imagf, preal, pimag);
   return std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
 }
