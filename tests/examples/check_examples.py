@@ -23,12 +23,14 @@ import argparse
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cli"))
+import run_case  # noqa: E402
 
 REL_TOL = 1e-9
 # Away from every pole and zero of the examples.
@@ -70,20 +72,13 @@ def read_diagram(path):
 
 
 def read_mat(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    variables, pos = {}, 0
-    while pos < len(data):
-        mtype, mrows, ncols, imagf, namlen = struct.unpack_from("<5i", data, pos)
-        if (mtype, imagf) != (0, 0):
-            raise CheckError("unexpected record header at byte %d" % pos)
-        pos += 20
-        name = data[pos:pos + namlen - 1].decode("ascii")
-        pos += namlen
-        values = struct.unpack_from("<%dd" % (mrows * ncols), data, pos)
-        pos += 8 * mrows * ncols
-        variables[name] = np.array(values, dtype=float).reshape((mrows, ncols), order="F")
-    if list(variables) != ["a", "b", "c", "d"]:
+    try:
+        records = run_case.read_mat(path)
+    except run_case.CaseError as e:
+        raise CheckError(str(e))
+    variables = {name: np.array(rows, dtype=float).reshape((mrows, ncols))
+                 for name, mrows, ncols, rows in records}
+    if [name for name, _, _, _ in records] != ["a", "b", "c", "d"]:
         raise CheckError("the MAT-file holds %s, expected a, b, c, d" % list(variables))
     return variables
 
