@@ -36,11 +36,11 @@ class Block {
 
   std::string name;
   int kind = -1;
-  Block* i1 = nullptr;  // feeds input 1: FUNCTION, OUTPUT, SUMMER
-  Block* i2 = nullptr;  // SUMMER only
-  Block* i3 = nullptr;  // SUMMER only
+  Block* i1 = nullptr;       // feeds input 1: FUNCTION, OUTPUT, SUMMER
+  Block* i2 = nullptr;       // SUMMER only
+  Block* i3 = nullptr;       // SUMMER only
   Block* toBlock = nullptr;  // the block fed, the last one connected
-  int sign1 = 0;  // summer input signs: +1, -1, or 0 for an input not in use
+  int sign1 = 0;             // summer input signs: +1, -1, or 0 for an input not in use
   int sign2 = 0;
   int sign3 = 0;
   std::unique_ptr<Factors> p;  // FUNCTION: the transfer function

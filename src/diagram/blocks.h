@@ -2,12 +2,11 @@
 // statements, with the operations over the whole diagram.
 #pragma once
 
+#include <Eigen/Core>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <Eigen/Core>
 
 #include "diagram/block.h"
 #include "text/ascii_file.h"

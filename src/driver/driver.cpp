@@ -10,8 +10,8 @@
 #include "text/ascii_file.h"
 
 const char* const blockKeys[] = {
-    "INPUT",   "OUTPUT",  "SUMMER", "FUNCTION", "CONSTANT", "INTEGRATOR", "ZERO",
-    "POLE",    "NUMPOLY", "DENPOLY", "NUMTAU",  "DENTAU",   "NUMQUAD",    "DENQUAD",
+    "INPUT", "OUTPUT",  "SUMMER",  "FUNCTION", "CONSTANT", "INTEGRATOR", "ZERO",
+    "POLE",  "NUMPOLY", "DENPOLY", "NUMTAU",   "DENTAU",   "NUMQUAD",    "DENQUAD",
 };
 
 int runDriver(int argc, const char* const argv[]) {

@@ -3,9 +3,9 @@
 
 // Exit statuses.
 enum ExitStatus {
-  kNothingDone = 0,  // no or empty diagram file, or the diagram was rejected
+  kNothingDone = 0,      // no or empty diagram file, or the diagram was rejected
   kDiagramAccepted = 1,  // whether or not state equations could be generated
-  kFatal = 2,  // the diagram file cannot be opened, or the system cannot be solved
+  kFatal = 2,            // the diagram file cannot be opened, or the system cannot be solved
 };
 
 // argv[1] the diagram file, argv[2] the MAT-file (default "matlab.mat").

@@ -7,11 +7,10 @@
 // from the INPUT signals r to the OUTPUT signals c.
 #pragma once
 
+#include <Eigen/Core>
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include <Eigen/Core>
 
 #include "diagram/block.h"
 #include "text/ascii_file.h"

@@ -1,10 +1,11 @@
 #include "text/ascii_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
 
 namespace {
 

@@ -2,11 +2,12 @@
 // line last read.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 // Where a file lives on disk, so that a writer can tell it would overwrite it.
 struct FileIdentity {

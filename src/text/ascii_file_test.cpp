@@ -1,12 +1,12 @@
 #include "text/ascii_file.h"
 
-#include <cstdio>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
-#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "text/interpreter.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST_F(InterpreterTest, EmptyAndCommentLines) {
 }
 
 TEST_F(InterpreterTest, Names) {
-  for (const char* good : {"a1", "A", "abc123", "u", "U"}) EXPECT_TRUE(Interpreter::isValidName(good));
+  for (const char* good : {"a1", "A", "abc123", "u", "U"})
+    EXPECT_TRUE(Interpreter::isValidName(good));
   for (const char* bad : {"1a", "a_1", "a-b", "a.b", "", "\xe4x", "a\xe4"}) {
     EXPECT_FALSE(Interpreter::isValidName(bad)) << bad;
   }
