@@ -27,7 +27,7 @@ void appendDouble(std::string& bytes, double value) {
 void appendDoubles(std::string& bytes, const double* values, size_t count) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The host's doubles are already the file's: one copy for the whole matrix.
-  bytes.append(reinterpret_cast<const char*>(values), count * sizeof(double));
+  if (count > 0) bytes.append(reinterpret_cast<const char*>(values), count * sizeof(double));
 #else
   for (size_t i = 0; i < count; ++i) appendDouble(bytes, values[i]);
 #endif
@@ -140,8 +140,9 @@ bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int im
   if (imagf == 0) {
     const std::string header = recordHeader(type, pname, mrows, ncols, imagf);
     const size_t count = elementCount(mrows, ncols);
+    // An empty matrix may have no storage at all: nothing to hand to fwrite.
     return std::fwrite(header.data(), 1, header.size(), fp) == header.size() &&
-           std::fwrite(preal, sizeof(double), count, fp) == count;
+           (count == 0 || std::fwrite(preal, sizeof(double), count, fp) == count);
   }
 #endif
   const std::string bytes = matRecordBytes(type, pname, mrows, ncols, imagf, preal, pimag);
