@@ -6,12 +6,14 @@
 
 namespace {
 
-MatVariable matrix(const std::string& name, int32_t rows, int32_t cols, std::vector<double> real,
+MatVariable matrix(const std::string& name, size_t rows, size_t cols, std::vector<double> real,
                    std::vector<double> imag = {}) {
   MatVariable v;
   v.name = name;
-  v.rows = rows;
-  v.cols = cols;
+  v.dims = {rows, cols};
+  v.className = "double";
+  v.complex = !imag.empty();
+  v.hasValues = true;
   v.real = std::move(real);
   v.imag = std::move(imag);
   return v;
@@ -54,9 +56,10 @@ TEST(MatPrinter, ComplexTextAndIntegerMatrices) {
             "z: 1x2 complex double\n     1 + 2i   3 - 0.5i\n");
   MatVariable text = matrix("t", 2, 3, {'a', 'd', 'b', 'e', 'c', 7});
   text.text = true;
+  text.className = "char";
   EXPECT_EQ(printed(text), "t: 2x3 char\n   abc\n   de?\n");
   MatVariable counts = matrix("n", 1, 2, {-3, 40000});
-  counts.element = MatElement::kInt32;
+  counts.className = "int32";
   EXPECT_EQ(printed(counts), "n: 1x2 int32\n      -3   40000\n");
 }
 

@@ -1,0 +1,43 @@
+// The Fortran routines of SLICOT and LAPACK that the tools call, as their
+// libraries export them (gfortran's conventions: lower case with a trailing
+// underscore, every argument by reference, arrays column by column, and after
+// the declared arguments one hidden length per CHARACTER argument). Only the
+// thin layers in zpk.cpp and stability.cpp call them.
+#pragma once
+
+#include <cstddef>
+
+// A Fortran INTEGER of the Debian builds.
+using FortranInt = int;
+// The hidden length of a CHARACTER argument (gfortran 8 and later).
+using FortranLength = std::size_t;
+
+extern "C" {
+
+// SLICOT TB04CD: the transfer matrix of (A, B, C, D) in minimal pole-zero-gain
+// form, channel by channel: for input j and output i, NZ(i,j) zeros and
+// NP(i,j) poles at ((j-1)*P + i-1)*NPZ in ZEROSR/ZEROSI and POLESR/POLESI,
+// and the gain GAINS(i,j). JOBD 'D' (D given) or 'Z' (D zero); EQUIL 'S'
+// (balance first) or 'N'. TOL <= 0 selects the default tolerance. B is
+// overwritten, and A and C too when balancing. LDWORK >= max(1, N*(N+P) +
+// max(N + max(N,P), N*(2N+3))). INFO 0, < 0 for an illegal argument, 1 or 2
+// when the QR algorithm fails for the zeros or the poles.
+void tb04cd_(const char* jobd, const char* equil, const FortranInt* n, const FortranInt* m,
+             const FortranInt* p, const FortranInt* npz, double* a, const FortranInt* lda,
+             double* b, const FortranInt* ldb, double* c, const FortranInt* ldc, const double* d,
+             const FortranInt* ldd, FortranInt* nz, const FortranInt* ldnz, FortranInt* np,
+             const FortranInt* ldnp, double* zerosr, double* zerosi, double* polesr, double* polesi,
+             double* gains, const FortranInt* ldgain, const double* tol, FortranInt* iwork,
+             double* dwork, const FortranInt* ldwork, FortranInt* info, FortranLength jobd_len,
+             FortranLength equil_len);
+
+// LAPACK DGEEV: eigenvalues WR + i WI of the general matrix A (destroyed),
+// and optionally its left and right eigenvectors (JOBVL, JOBVR 'N' or 'V').
+// LWORK = -1 asks for the best workspace size in WORK(1). INFO > 0 when the
+// QR algorithm failed.
+void dgeev_(const char* jobvl, const char* jobvr, const FortranInt* n, double* a,
+            const FortranInt* lda, double* wr, double* wi, double* vl, const FortranInt* ldvl,
+            double* vr, const FortranInt* ldvr, double* work, const FortranInt* lwork,
+            FortranInt* info, FortranLength jobvl_len, FortranLength jobvr_len);
+
+}  // extern "C"
