@@ -27,7 +27,7 @@ ZpkMatrix minimalZpk(const StateSpace& system) {
   result.inputs = m;
   if (m == 0 || p == 0) return result;
 
-  // SLICOT overwrites b; it reads d, and a and c stay as they are without balancing.
+  // SLICOT overwrites b, and balancing overwrites a and c.
   Eigen::MatrixXd a = system.a, b = system.b, c = system.c, d = system.d;
   const FortranInt npz = std::max<FortranInt>(n, 1);
   const FortranInt lda = std::max<FortranInt>(n, 1), ldb = lda, ldp = std::max<FortranInt>(p, 1);
@@ -44,7 +44,10 @@ ZpkMatrix minimalZpk(const StateSpace& system) {
   std::vector<double> dwork(ldwork);
   const double tol = 0.0;  // SLICOT's own default
   FortranInt info = 0;
-  tb04cd_("D", "N", &n, &m, &p, &npz, a.data(), &lda, b.data(), &ldb, c.data(), &ldp, d.data(),
+  // Balanced first: block diagrams give states of very different scales (a
+  // denominator 0.001 s^2 + s + 1000), and unbalanced the zeros and gain of
+  // such systems lose most of their digits.
+  tb04cd_("D", "S", &n, &m, &p, &npz, a.data(), &lda, b.data(), &ldb, c.data(), &ldp, d.data(),
           &ldp, nz.data(), &ldp, np.data(), &ldp, zr.data(), zi.data(), pr.data(), pi.data(),
           gains.data(), &ldp, &tol, iwork.data(), dwork.data(), &ldwork, &info, 1, 1);
   if (info != 0) {

@@ -118,8 +118,9 @@ TEST(Zpk, ComplexPoles) {
   EXPECT_NEAR(dcGain(zpk.channel(0, 0)), 1.0, kRootTol);
 }
 
-// Random stable systems of up to 6 states, 3 inputs and 3 outputs: every
-// channel agrees with the matrices at a few points of the complex plane.
+// Random stable systems of up to 6 states, 3 inputs and 3 outputs, half of
+// them with states scaled by up to 10^6 against each other: every channel
+// agrees with the matrices at a few points of the complex plane.
 TEST(Zpk, AgreesWithTheMatricesOnRandomSystems) {
   std::mt19937 random(20240611);
   std::uniform_real_distribution<double> value(-2.0, 2.0);
@@ -133,6 +134,14 @@ TEST(Zpk, AgreesWithTheMatricesOnRandomSystems) {
     };
     StateSpace s = system(fill(n, n) - 3.0 * Eigen::MatrixXd::Identity(n, n), fill(n, mIn),
                           fill(p, n), trial % 2 ? fill(p, mIn) : Eigen::MatrixXd::Zero(p, mIn));
+    if (trial % 4 >= 2) {
+      // x -> T x with T = diag(10^k), k in [-3, 3]: the same transfer functions.
+      Eigen::VectorXd t(n);
+      for (int k = 0; k < n; ++k) t(k) = std::pow(10.0, 1.5 * value(random));
+      s.a = t.asDiagonal() * s.a * t.cwiseInverse().asDiagonal();
+      s.b = t.asDiagonal() * s.b;
+      s.c = s.c * t.cwiseInverse().asDiagonal();
+    }
     ZpkMatrix zpk = minimalZpk(s);
     ASSERT_TRUE(zpk.ok()) << zpk.error;
     for (const C& at : points) {
