@@ -1,7 +1,6 @@
 #include "tools/dot_writer.h"
 
 #include <cmath>
-#include <iostream>
 #include <sstream>
 
 namespace {
@@ -25,26 +24,11 @@ std::string term(double c, size_t power) {
   return text;
 }
 
-// Temporarily sends std::cout somewhere else.
-class CoutTo {
- public:
-  explicit CoutTo(std::streambuf* target) : saved(std::cout.rdbuf(target)) {}
-  ~CoutTo() { std::cout.rdbuf(saved); }
-  CoutTo(const CoutTo&) = delete;
-  CoutTo& operator=(const CoutTo&) = delete;
-
- private:
-  std::streambuf* saved;
-};
-
 std::string fractionLabel(const Block& block, std::ostream& notes) {
   if (!block.p) return "\"?\"";
   Factors f = *block.p;
-  {
-    CoutTo redirect(notes.rdbuf());
-    f.calcPoly(numerator);
-    f.calcPoly(denominator);
-  }
+  f.calcPoly(numerator, notes);
+  f.calcPoly(denominator, notes);
   // A denominator of 1 is left out: a gain shows as its value.
   if (f.denPoly == Polynomial{1.0}) return "<" + polynomialLabel(f.numPoly) + ">";
   return "<<table border=\"0\" cellborder=\"0\"><tr><td>" + polynomialLabel(f.numPoly) +

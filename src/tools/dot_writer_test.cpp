@@ -45,7 +45,8 @@ class DotWriter : public testing::Test {
 
   static void give(Block* function, const std::vector<Factor>& factors) {
     function->p = std::make_unique<Factors>();
-    for (const Factor& f : factors) function->p->add(f);
+    std::ostringstream out;
+    for (const Factor& f : factors) function->p->add(f, out);
   }
 
   std::string dot() {
