@@ -25,13 +25,12 @@ void BM_InProcess(benchmark::State& state, const std::string& diagram) {
   const std::string mat = dir.file("result.mat");
   const char* const argv[] = {"zorvante", dia.c_str(), mat.c_str()};
   NullBuffer sink;
-  std::streambuf* saved = std::cout.rdbuf(&sink);
+  std::ostream discarded(&sink);
   int status = kDiagramAccepted;
   for (auto _ : state) {
-    status = runDriver(3, argv);
+    status = runDriver(3, argv, discarded, discarded);
     if (status != kDiagramAccepted) break;
   }
-  std::cout.rdbuf(saved);
   if (status != kDiagramAccepted) {
     state.SkipWithError("the diagram was not turned into state equations");
   } else if (!std::filesystem::exists(mat)) {
