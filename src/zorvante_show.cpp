@@ -78,23 +78,24 @@ int failed(const std::string& message) {
 // Parses the diagram `path` into theBlocks with zorvante's parser; its
 // messages go to standard error. False when it gives no diagram.
 bool loadDiagram(const std::string& path) {
-  std::streambuf* saved = std::cout.rdbuf(std::cerr.rdbuf());
-  bool loaded = false;
+  std::ostream& messages = std::cerr;
   struct stat info;
   // Unlike zorvante, a tool that only reads creates no file for a name that does not exist.
   std::unique_ptr<ASCIIFile> file;
   if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    std::cout << "// File is empty or doesn't exist" << std::endl;
-  } else if (!(file = ASCIIFile::open(path))) {
-    reportFatal("[OPERR] Could not open file " + path);
-  } else if (file->isEmpty()) {
-    std::cout << "// File is empty or doesn't exist" << std::endl;
-  } else {
-    BlockParser parser(nBlockKeys, blockKeys);
-    loaded = parser.execute(*file);
+    messages << "// File is empty or doesn't exist" << std::endl;
+    return false;
   }
-  std::cout.rdbuf(saved);
-  return loaded;
+  if (!(file = ASCIIFile::open(path, messages))) {
+    reportFatal(messages, "[OPERR] Could not open file " + path);
+    return false;
+  }
+  if (file->isEmpty()) {
+    messages << "// File is empty or doesn't exist" << std::endl;
+    return false;
+  }
+  BlockParser parser(nBlockKeys, blockKeys, messages);
+  return parser.execute(*file);
 }
 
 // The listing, the matrices of the system labelled with `names`.

@@ -1,5 +1,7 @@
 #include "tools/signal_names.h"
 
+#include <sstream>
+
 #include "diagram/block.h"
 #include "transfer/factors.h"
 
@@ -29,6 +31,8 @@ SignalNames defaultNames(const StateSpace& system) {
 
 SignalNames diagramNames(const Blocks& blocks) {
   SignalNames names;
+  // Notes about factors are zorvante's to print when it multiplies them out.
+  std::ostringstream notes;
   for (const auto& block : blocks) {
     switch (block->kind) {
       case kInputKind:
@@ -39,7 +43,7 @@ SignalNames diagramNames(const Blocks& blocks) {
         break;
       case kFunctionKind:
         if (block->p) {
-          for (const std::string& x : numbered("x", block->p->getOrder(denominator))) {
+          for (const std::string& x : numbered("x", block->p->getOrder(denominator, notes))) {
             names.states.push_back(block->name + "." + x);
           }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 #include "diagram/block.h"
@@ -30,7 +31,7 @@ TEST(SignalNames, TakesTheNamesFromTheDiagramInStatementOrder) {
   auto function = [&blocks](const std::string& name, int degree) {
     auto block = std::make_unique<FunctionBlock>(name);
     block->p = std::make_unique<Factors>();
-    for (int k = 0; k < degree; ++k) block->p->add(Factor(kIntegrator, {}));
+    for (int k = 0; k < degree; ++k) block->p->add(Factor(kIntegrator, {}), std::cerr);
     blocks.append(std::move(block));
   };
   blocks.append(std::make_unique<OutputBlock>("Y"));

@@ -93,7 +93,7 @@ const char* stabilitySentence(Stability stability) {
 
 }  // namespace
 
-std::string transferText(const Zpk& zpk, int digits) {
+std::string zpkText(const Zpk& zpk, int digits) {
   if (zpk.gain == 0.0) return "0";
   std::vector<std::string> top = powers(factors(zpk.zeros, digits));
   std::vector<std::string> bottom = powers(factors(zpk.poles, digits));
@@ -134,7 +134,7 @@ void writeTfReport(std::ostream& out, const Analysis& analysis, const SignalName
                    int digits) {
   for (const Channel& channel : analysis.channels) {
     out << names.outputs[channel.output] << "/" << names.inputs[channel.input] << " = "
-        << transferText(channel.zpk, digits) << '\n';
+        << zpkText(channel.zpk, digits) << '\n';
     writeList(out, "zeros:", rootLines(channel.zpk.zeros, digits, false));
     writeList(out, "poles:", rootLines(channel.zpk.poles, digits, true));
     writeList(out, "DC gain:",

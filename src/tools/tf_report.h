@@ -15,7 +15,7 @@
 // The right-hand side: gain, then factors (s + 1), s, (s^2 + 2s + 5); equal
 // factors as one power, (s + 1)^2. The roots must be sorted as tidyRoots
 // leaves them.
-std::string transferText(const Zpk& zpk, int digits);
+std::string zpkText(const Zpk& zpk, int digits);
 
 // One line per real root or complex pair: "-2", "-1 +/- 2j", and with
 // `damping` "-1 +/- 2j   damping 0.447, natural frequency 2.24 rad/s".

@@ -11,7 +11,7 @@ namespace {
 
 using C = std::complex<double>;
 
-TEST(TransferText, WritesTheFunctionAsAPersonWould) {
+TEST(ZpkText, WritesTheFunctionAsAPersonWould) {
   struct Case {
     Zpk zpk;
     const char* text;
@@ -32,8 +32,8 @@ TEST(TransferText, WritesTheFunctionAsAPersonWould) {
       {{0.5, {}, {}}, "0.5"},
       {{0, {}, {}}, "0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(transferText(c.zpk, kShortDigits), c.text);
-  EXPECT_EQ(transferText({1, {}, {-1.0 / 3.0}}, kLongDigits), "1 / (s + 0.333333333333333)");
+  for (const Case& c : cases) EXPECT_EQ(zpkText(c.zpk, kShortDigits), c.text);
+  EXPECT_EQ(zpkText({1, {}, {-1.0 / 3.0}}, kLongDigits), "1 / (s + 0.333333333333333)");
 }
 
 TEST(RootLines, ShowsPairsWithDampingAndNaturalFrequency) {
