@@ -50,6 +50,15 @@ if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
                      --dot $<TARGET_FILE:zorvante-dot> ${example})
   endforeach()
 
+  # zorvante-show's transfer functions, poles and DC gains against a solution
+  # from the matrices, for the examples and generated diagrams (among the
+  # first 500 of the fixed seed are those that once gave spurious zeros).
+  add_test(NAME tools.show_numerics
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_show_numerics.py
+                   --zorvante $<TARGET_FILE:zorvante> --show $<TARGET_FILE:zorvante-show>
+                   --examples ${CMAKE_SOURCE_DIR}/examples --generated 500)
+  set_tests_properties(tools.show_numerics PROPERTIES TIMEOUT 600)
+
   # End-to-end cases of the tools, in the format of tests/cli: show_*.case
   # run zorvante-show, dot_*.case run zorvante-dot.
   file(GLOB tool_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/cases/*.case)

@@ -31,6 +31,16 @@ void tb04cd_(const char* jobd, const char* equil, const FortranInt* n, const For
              double* dwork, const FortranInt* ldwork, FortranInt* info, FortranLength jobd_len,
              FortranLength equil_len);
 
+// SLICOT TB01ID: balances (A, B, C) by a diagonal similarity S, A <- inv(S) A S,
+// B <- inv(S) B, C <- C S, with JOB 'A' (all three), 'B' (A and B), 'C' (A and
+// C) or 'N' (A alone). MAXRED bounds the reduction of the norm sought (<= 0
+// for 10); on exit it holds the ratio achieved. SCALE(j) is S(j, j). INFO < 0
+// for an illegal argument.
+void tb01id_(const char* job, const FortranInt* n, const FortranInt* m, const FortranInt* p,
+             double* maxred, double* a, const FortranInt* lda, double* b, const FortranInt* ldb,
+             double* c, const FortranInt* ldc, double* scale, FortranInt* info,
+             FortranLength job_len);
+
 // LAPACK DGEEV: eigenvalues WR + i WI of the general matrix A (destroyed),
 // and optionally its left and right eigenvectors (JOBVL, JOBVR 'N' or 'V').
 // LWORK = -1 asks for the best workspace size in WORK(1). INFO > 0 when the

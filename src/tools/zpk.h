@@ -35,6 +35,8 @@ struct ZpkMatrix {
   const Zpk& channel(int output, int input) const { return channels[output + input * outputs]; }
 };
 
-// Every channel of `system`, whose sizes must fit together. SLICOT's default
-// tolerance decides what cancels.
+// Every channel of `system`, whose sizes must fit together. What cancels is
+// decided on the balanced system with its columns of b and rows of c scaled
+// to length 1, at 1000 n eps |a|; a feedthrough d(i, j) below the rounding
+// error of c_i b_j counts as 0.
 ZpkMatrix minimalZpk(const StateSpace& system);

@@ -118,6 +118,27 @@ TEST(Zpk, ComplexPoles) {
   EXPECT_NEAR(dcGain(zpk.channel(0, 0)), 1.0, kRootTol);
 }
 
+TEST(Zpk, AFeedthroughLeftByRoundingIsNone) {
+  // 1/((s + 1)(s + 2)) with a d that a solve left behind: no zeros, not two at 1e8.
+  StateSpace s =
+      system(m(2, 2, {0, 1, -2, -3}), m(2, 1, {0, 1}), m(1, 2, {1, 0}), m(1, 1, {1e-17}));
+  ZpkMatrix zpk = minimalZpk(s);
+  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
+  expectRoots(zpk.channel(0, 0).poles, {-1.0, -2.0});
+  // A real feedthrough, however small against c b, stays: (1e-9 s^2 + ...)/(...).
+  s.d(0, 0) = 1e-9;
+  EXPECT_EQ(minimalZpk(s).channel(0, 0).zeros.size(), 2u);
+}
+
+TEST(Zpk, KeepsALargeZeroThatIsReal) {
+  // (1e-6 s + 1)/(s + 1)^2: a zero at -1e6.
+  ZpkMatrix zpk = minimalZpk(
+      system(m(2, 2, {0, 1, -1, -2}), m(2, 1, {0, 1}), m(1, 2, {1, 1e-6}), m(1, 1, {0})));
+  ASSERT_EQ(zpk.channel(0, 0).zeros.size(), 1u);
+  EXPECT_NEAR(zpk.channel(0, 0).zeros[0].real(), -1e6, 1e-3);
+  EXPECT_NEAR(zpk.channel(0, 0).gain, 1e-6, 1e-15);
+}
+
 // Random stable systems of up to 6 states, 3 inputs and 3 outputs, half of
 // them with states scaled by up to 10^6 against each other: every channel
 // agrees with the matrices at a few points of the complex plane.
