@@ -62,7 +62,8 @@ set_tests_properties(fuzz.replay PROPERTIES FIXTURES_REQUIRED fuzz_seeds)
 
 # The MAT-files of the end-to-end cases loaded by scipy and by Octave.
 add_test(NAME robust.real_readers
-         COMMAND ${ZORVANTE_PYTHON} ${robust}/real_readers.py --zorvante $<TARGET_FILE:zorvante>)
+         COMMAND ${ZORVANTE_PYTHON} ${robust}/real_readers.py --zorvante $<TARGET_FILE:zorvante>
+                 --show $<TARGET_FILE:zorvante-show>)
 set_tests_properties(robust.real_readers PROPERTIES TIMEOUT 300)
 
 # Mutated diagrams against the sanitizer build of the program.
@@ -71,4 +72,9 @@ if(ZORVANTE_SANITIZE)
            COMMAND ${ZORVANTE_PYTHON} ${robust}/mutate.py --zorvante $<TARGET_FILE:zorvante>
                    --failures ${CMAKE_BINARY_DIR}/mutate-failures)
   set_tests_properties(robust.mutate PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+  # Damaged MAT-files against the sanitizer build of zorvante-show.
+  add_test(NAME robust.mat_mutate
+           COMMAND ${ZORVANTE_PYTHON} ${robust}/mat_mutate.py --zorvante $<TARGET_FILE:zorvante>
+                   --show $<TARGET_FILE:zorvante-show> --flips 200)
+  set_tests_properties(robust.mat_mutate PROPERTIES TIMEOUT 600)
 endif()

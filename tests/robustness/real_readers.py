@@ -4,15 +4,20 @@ readers, scipy.io.loadmat and GNU Octave, and requires the values each case
 expects, the empty 0x0 and 0xN matrices included. Three diagrams of its own
 make sure those shapes are always among them, and Octave's control package
 must turn the a, b, c, d of two of them into the transfer functions that their
-closed loops give when worked out by hand.
+closed loops give when worked out by hand. With --show, zorvante-show --json
+--tf must describe the bundled examples as Octave control does: each channel
+as zpk(minreal(ss(a, b, c, d))), made minimal, gives it, the poles as pole and
+the DC gains as dcgain.
 
 All Octave work happens in one octave-cli process.
 
-usage: real_readers.py --zorvante PROGRAM [--cases DIR]
+usage: real_readers.py --zorvante PROGRAM [--show PROGRAM] [--cases DIR]
 """
 
 import argparse
 import concurrent.futures
+import glob
+import json
 import os
 import subprocess
 import sys
@@ -50,6 +55,8 @@ DIAGRAMS = {
 }
 
 NAMES = ["a", "b", "c", "d"]
+# How an Octave block reports its error, for the file or example k.
+FAIL_LINE = "  printf('FAIL %d %%s\\n', strrep(e.message, char(10), ' '));"
 
 
 class ReaderError(Exception):
@@ -90,7 +97,7 @@ def check_scipy(label, path, want):
         compare("scipy", label, name, m.shape, list(m.flatten(order="F")), want[name])
 
 
-def octave_script(files, transfer_files):
+def octave_script(files, transfer_files, shown=()):
     """One script that prints every matrix of every file, and the transfer
     function of each model, as lines: KIND INDEX NAME ROWS COLS VALUES..."""
     lines = [
@@ -122,7 +129,107 @@ def octave_script(files, transfer_files):
             "  printf('FAIL %d %%s\\n', strrep(e.message, char(10), ' '));" % k,
             "end",
         ]
+    for k, (_, path, doc) in enumerate(shown):
+        lines += octave_zpk_script(k, path, len(doc["outputs"]), len(doc["inputs"]))
     return "\n".join(lines) + "\n"
+
+
+# Octave control against zorvante-show: roots within this much of the larger
+# of 1 and their size, gains and DC gains relative.
+OCTAVE_TOL = 1e-6
+
+
+def octave_zpk_script(k, path, outputs, inputs):
+    """Lines that print what Octave control makes of the system in `path`, as
+    ZPK lines for the example k."""
+    lines = [
+        "try",
+        "  s = load('-mat4-binary', '%s');" % path,
+        "  sys = ss(s.a, s.b, s.c, s.d); z = zpk(minreal(sys));",
+        "  p = pole(sys); emit('ZPK', %d, 'pole_re', real(p)); emit('ZPK', %d, 'pole_im', imag(p));"
+        % (k, k),
+        "  emit('ZPK', %d, 'dc', dcgain(sys));" % k,
+    ]
+    for i in range(1, outputs + 1):
+        for j in range(1, inputs + 1):
+            tag = "%d_%d" % (i, j)
+            lines += [
+                "  [zr, pr, kk] = zpkdata(minreal(z(%d, %d)), 'v');" % (i, j),
+                "  emit('ZPK', %d, 'zre_%s', real(zr)); emit('ZPK', %d, 'zim_%s', imag(zr));"
+                % (k, tag, k, tag),
+                "  emit('ZPK', %d, 'pre_%s', real(pr)); emit('ZPK', %d, 'pim_%s', imag(pr));"
+                % (k, tag, k, tag),
+                "  emit('ZPK', %d, 'k_%s', kk);" % (k, tag),
+            ]
+    lines += ["catch e", FAIL_LINE % k, "end"]
+    return lines
+
+
+def same_roots(label, what, got, want):
+    unmatched = list(got)
+    for w in want:
+        nearest = min(unmatched, key=lambda g: abs(g - w), default=None)
+        if nearest is None or abs(nearest - w) > OCTAVE_TOL * max(1.0, abs(w)):
+            raise ReaderError("octave control: %s: %s %s, zorvante-show says %s" % (
+                label, what, sorted(want, key=abs), sorted(got, key=abs)))
+        unmatched.remove(nearest)
+    if unmatched:
+        raise ReaderError("octave control: %s: %s %s, zorvante-show says %s" % (
+            label, what, sorted(want, key=abs), sorted(got, key=abs)))
+
+
+def roots(pairs):
+    return [complex(re, im) for re, im in pairs]
+
+
+def check_against_octave(label, doc, got):
+    """zorvante-show's document against Octave's ZPK lines for one example."""
+    def values(name):
+        if name not in got:
+            raise ReaderError("octave control: %s: no %s" % (label, name))
+        return got[name][1]
+    same_roots(label, "poles", roots(doc["poles"]),
+               [complex(r, i) for r, i in zip(values("pole_re"), values("pole_im"))])
+    dc = values("dc")  # column by column
+    outputs = len(doc["outputs"])
+    for ch in doc["channels"]:
+        i, j = doc["outputs"].index(ch["output"]), doc["inputs"].index(ch["input"])
+        tag = "%d_%d" % (i + 1, j + 1)
+        where = "%s %s/%s" % (label, ch["output"], ch["input"])
+        same_roots(where, "zeros", roots(ch["zeros"]),
+                   [complex(r, m) for r, m in zip(values("zre_" + tag), values("zim_" + tag))])
+        same_roots(where, "poles", roots(ch["poles"]),
+                   [complex(r, m) for r, m in zip(values("pre_" + tag), values("pim_" + tag))])
+        gain = values("k_" + tag)[0]
+        if abs(ch["gain"] - gain) > OCTAVE_TOL * max(abs(gain), 1e-12):
+            raise ReaderError("octave control: %s: gain %r, zorvante-show says %r" % (
+                where, gain, ch["gain"]))
+        want = dc[i + j * outputs]
+        infinite = numpy.isinf(want)
+        if infinite != (ch["dc_gain"] is None) or (
+                not infinite and abs(ch["dc_gain"] - want) > OCTAVE_TOL * max(abs(want), 1.0)):
+            raise ReaderError("octave control: %s: dcgain %r, zorvante-show says %r" % (
+                where, want, ch["dc_gain"]))
+
+
+def shown_examples(zorvante, show, work):
+    """(name, MAT-file, zorvante-show's document) of every bundled example."""
+    shown = []
+    for path in sorted(glob.glob(os.path.join(ROOT, "examples", "*.dia"))):
+        name = os.path.splitext(os.path.basename(path))[0]
+        folder = os.path.join(work, "show-" + name)
+        os.mkdir(folder)
+        mat = os.path.join(folder, "d.mat")
+        made = subprocess.run([zorvante, path, mat], cwd=folder, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        result = subprocess.run([show, "--json", "--tf", "--diagram", path, mat], cwd=folder,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        if made.returncode != 1 or result.returncode != 0:
+            raise ReaderError("%s: zorvante %d, zorvante-show %d: %s" % (
+                name, made.returncode, result.returncode, result.stderr.decode("latin-1")))
+        shown.append((name, mat, json.loads(result.stdout)))
+    return shown
 
 
 def run_octave(script_path):
@@ -208,6 +315,7 @@ def diagram_mat_files(zorvante, work):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvante", required=True)
+    parser.add_argument("--show")
     parser.add_argument("--cases", default=os.path.join(ROOT, "tests", "cli", "cases"))
     args = parser.parse_args()
     zorvante = os.path.abspath(args.zorvante)
@@ -225,12 +333,14 @@ def main():
                 if DIAGRAMS[name][1] is not None:
                     files.append((name, path, expected_records(DIAGRAMS[name][1])))
             transfers = [(name, path) for name, path in own if DIAGRAMS[name][2] is not None]
+            shown = shown_examples(zorvante, os.path.abspath(args.show), work) if args.show else []
             for label, path, want in files:
                 check_scipy(label, path, want)
 
             script = os.path.join(work, "read_all.m")
             with open(script, "w") as f:
-                f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers]))
+                f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers],
+                                      shown))
             octave = run_octave(script)
             for k, (label, _, want) in enumerate(files):
                 got = octave.get(("MAT", k), {})
@@ -243,11 +353,14 @@ def main():
                 num = octave[("NUM", k)]["num"][1]
                 den = octave[("DEN", k)]["den"][1]
                 check_transfer(name, num, den, want_num, want_den)
+            for k, (name, _, doc) in enumerate(shown):
+                check_against_octave(name, doc, octave.get(("ZPK", k), {}))
     except (ReaderError, run_case.CaseError) as e:
         print("FAIL real readers: %s" % e)
         return 1
-    print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s"
-          % (len(files), len(produced), ", ".join(name for name, _ in transfers)))
+    print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s;"
+          " %d examples described by zorvante-show as by Octave control"
+          % (len(files), len(produced), ", ".join(name for name, _ in transfers), len(shown)))
     return 0
 
 
