@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 #include "statespace/state_eqns.h"
 
@@ -149,14 +149,13 @@ bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int im
   return std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
 }
 
-bool StateEqns::saveMATLABFile(const std::string& MATFileName,
+bool StateEqns::saveMATLABFile(const std::string& MATFileName, std::ostream& out,
                                const std::optional<FileIdentity>& diagram) const {
   struct stat existing;
   const bool exists = stat(MATFileName.c_str(), &existing) == 0;
   if (exists && diagram && existing.st_dev == diagram->device &&
       existing.st_ino == diagram->inode) {
-    std::cout << "//ERROR: MAT-file " << MATFileName << " would overwrite the diagram file"
-              << std::endl;
+    out << "//ERROR: MAT-file " << MATFileName << " would overwrite the diagram file" << std::endl;
     return false;
   }
   const bool special = exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
@@ -164,7 +163,7 @@ bool StateEqns::saveMATLABFile(const std::string& MATFileName,
   const bool written = special ? writeInPlace(MATFileName, *this)
                                : replaceWith(resolvedTarget(MATFileName), mode, *this);
   if (!written) {
-    std::cout << "//ERROR: Cannot write MAT-file " << MATFileName << std::endl;
+    out << "//ERROR: Cannot write MAT-file " << MATFileName << std::endl;
     return false;
   }
   return true;
