@@ -8,6 +8,7 @@
 #include "diagram/blocks.h"
 #include "statespace/inverse.h"
 #include "statespace/state_eqns.h"
+#include "statespace/sum_product.h"
 #include "transfer/factors.h"
 
 namespace {
@@ -136,10 +137,7 @@ bool StateEqns::calculate2() {
 
   const Eigen::MatrixXd BE = B * E;
   const Eigen::MatrixXd BEI = BE * IDE;
-  // Ap = A + BEI*C, summed in place: an n x n temporary would double the
-  // work for a large diagram.
-  Ap = A;
-  Ap.noalias() += BEI * C;
+  sumWithProduct(A, BEI, C, Ap);
 
   Eigen::MatrixXd BEID = BEI * D;
   BEID = BEID + B;

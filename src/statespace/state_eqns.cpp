@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "statespace/prefault.h"
 #include "transfer/factors.h"
 
 namespace {
@@ -24,8 +25,7 @@ void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) 
 }  // namespace
 
 StateEqns::StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin)
-    : A(Eigen::MatrixXd::Zero(nin, nin)),
-      B(Eigen::MatrixXd::Zero(nin, Nbin)),
+    : B(Eigen::MatrixXd::Zero(nin, Nbin)),
       C(Eigen::MatrixXd::Zero(Nbin, nin)),
       D(Eigen::MatrixXd::Zero(Nbin, Nbin)),
       E(Eigen::MatrixXd::Zero(Nbin, Nbin)),
@@ -36,7 +36,11 @@ StateEqns::StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin)
       Nb(Nbin),
       Nr(Nrin),
       Nc(Ncin),
-      Ns(Nsin) {}
+      Ns(Nsin) {
+  // A takes megabytes for a large diagram.
+  resizeBacked(A, nin, nin);
+  A.setZero();
+}
 
 bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
   if (!theBlock.p) return false;
