@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -146,8 +145,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MATPath = workDir + "/out.mat";
   std::atexit(removeWorkDir);
 
-  // The program's messages are captured through std::cout; anything written
-  // to the descriptor directly is not wanted in the fuzzer's log.
+  // The program's messages are captured in streams of its own; anything
+  // written to the descriptor directly is not wanted in the fuzzer's log.
   const int devNull = open("/dev/null", O_WRONLY);
   if (devNull >= 0) {
     dup2(devNull, STDOUT_FILENO);
@@ -168,17 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // Each run starts as a new process would: stream formats as at start-up.
-  std::ios startFormat(nullptr);
-  startFormat.copyfmt(std::cout);
+  // Fresh streams, so that each run starts as a new process would.
   std::ostringstream out, err;
-  std::streambuf* const coutBuffer = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* const cerrBuffer = std::cerr.rdbuf(err.rdbuf());
   const char* const argv[] = {"zorvante", diagramPath.c_str(), MATPath.c_str(), nullptr};
-  const int status = runDriver(3, argv);
-  std::cout.rdbuf(coutBuffer);
-  std::cerr.rdbuf(cerrBuffer);
-  std::cout.copyfmt(startFormat);
+  const int status = runDriver(3, argv, out, err);
 
   check(status, input, out.str(), err.str());
   return 0;

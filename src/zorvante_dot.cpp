@@ -23,27 +23,25 @@ constexpr int kNoDiagram = 1;
 constexpr int kFailure = 2;
 
 // Parses `path` into theBlocks. The parser's messages, zorvante's own, go to
-// standard error so that standard output holds nothing but the graph.
-int parse(const std::string& path) {
-  std::streambuf* saved = std::cout.rdbuf(std::cerr.rdbuf());
+// `messages`, so that standard output holds nothing but the graph.
+int parse(const std::string& path, std::ostream& messages) {
   int status = kDrawn;
   struct stat info;
   // Unlike zorvante, a drawing tool creates no file for a name that does not exist.
   std::unique_ptr<ASCIIFile> file;
   if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    std::cout << "// File is empty or doesn't exist" << std::endl;
+    messages << "// File is empty or doesn't exist" << std::endl;
     status = kNoDiagram;
-  } else if (!(file = ASCIIFile::open(path))) {
-    reportFatal("[OPERR] Could not open file " + path);
+  } else if (!(file = ASCIIFile::open(path, messages))) {
+    reportFatal(messages, "[OPERR] Could not open file " + path);
     status = kFailure;
   } else if (file->isEmpty()) {
-    std::cout << "// File is empty or doesn't exist" << std::endl;
+    messages << "// File is empty or doesn't exist" << std::endl;
     status = kNoDiagram;
   } else {
-    BlockParser parser(nBlockKeys, blockKeys);
+    BlockParser parser(nBlockKeys, blockKeys, messages);
     if (!parser.execute(*file)) status = kNoDiagram;
   }
-  std::cout.rdbuf(saved);
   return status;
 }
 
@@ -54,7 +52,7 @@ int main(int argc, char* argv[]) {
     std::cerr << "Usage: zorvante-dot DIAGRAM" << std::endl;
     return kFailure;
   }
-  int status = parse(argv[1]);
+  int status = parse(argv[1], std::cerr);
   if (status != kDrawn) return status;
   writeDot(std::cout, theBlocks, std::cerr);
   std::cout.flush();

@@ -1,6 +1,5 @@
 #include "diagram/block.h"
 
-#include <iostream>
 #include <utility>
 
 namespace {
@@ -20,7 +19,7 @@ char Block::signChar(int theSign) {
   return ' ';
 }
 
-Block* Block::inputFrom(short inputNumber) const {
+Block* Block::inputFrom(short inputNumber, std::ostream& out) const {
   switch (inputNumber) {
     case 1:
       return i1;
@@ -29,49 +28,51 @@ Block* Block::inputFrom(short inputNumber) const {
     case 3:
       return i3;
     default:
-      std::cout << "error in Block::inputFrom" << std::endl;
+      out << "error in Block::inputFrom" << std::endl;
       return nullptr;
   }
 }
 
 InputBlock::InputBlock(std::string n) : Block(std::move(n)) { kind = kInputKind; }
 
-void InputBlock::show() const { std::cout << "InputBlock [" << name << "]" << std::endl; }
+void InputBlock::show(std::ostream& out) const {
+  out << "InputBlock [" << name << "]" << std::endl;
+}
 
-bool InputBlock::isComplete() const {
+bool InputBlock::isComplete(std::ostream& out) const {
   if (toBlock) return true;
-  std::cout << "//ERROR: Output of InputBlock [" << name << "] not connected" << std::endl;
+  out << "//ERROR: Output of InputBlock [" << name << "] not connected" << std::endl;
   return false;
 }
 
 OutputBlock::OutputBlock(std::string n) : Block(std::move(n)) { kind = kOutputKind; }
 
-void OutputBlock::show() const {
-  std::cout << "OutputBlock [" << name << "] from: [" << nameOf(i1) << "]" << std::endl;
+void OutputBlock::show(std::ostream& out) const {
+  out << "OutputBlock [" << name << "] from: [" << nameOf(i1) << "]" << std::endl;
 }
 
-bool OutputBlock::isComplete() const {
+bool OutputBlock::isComplete(std::ostream& out) const {
   if (i1) return true;
-  std::cout << "//ERROR: Input of OutputBlock [" << name << "] not connected" << std::endl;
+  out << "//ERROR: Input of OutputBlock [" << name << "] not connected" << std::endl;
   return false;
 }
 
 SummerBlock::SummerBlock(std::string n) : Block(std::move(n)) { kind = kSummerKind; }
 
-void SummerBlock::show() const {
-  std::cout << "SummerBlock [" << name << "]" << std::endl;
+void SummerBlock::show(std::ostream& out) const {
+  out << "SummerBlock [" << name << "]" << std::endl;
   const int signs[] = {sign1, sign2, sign3};
   for (short k = 1; k <= 3; ++k) {
     if (signs[k - 1] == 0) continue;
-    std::cout << "   " << signChar(signs[k - 1]) << " from: [" << nameOf(inputFrom(k)) << "]"
-              << std::endl;
+    out << "   " << signChar(signs[k - 1]) << " from: [" << nameOf(inputFrom(k, out)) << "]"
+        << std::endl;
   }
 }
 
-bool SummerBlock::isComplete() const {
+bool SummerBlock::isComplete(std::ostream& out) const {
   bool complete = true;
   if (!toBlock) {
-    std::cout << "//ERROR: Output of SummerBlock [" << name << "] not connected" << std::endl;
+    out << "//ERROR: Output of SummerBlock [" << name << "] not connected" << std::endl;
     complete = false;
   }
   // An input whose sign is 0 is not in use; at least one must be.
@@ -79,11 +80,11 @@ bool SummerBlock::isComplete() const {
   bool anyInput = false;
   for (short k = 1; k <= 3; ++k) {
     if (signs[k - 1] == 0) continue;
-    if (inputFrom(k)) {
+    if (inputFrom(k, out)) {
       anyInput = true;
     } else {
-      std::cout << "//ERROR: Input " << k << " of SummerBlock [" << name << "] not connected"
-                << std::endl;
+      out << "//ERROR: Input " << k << " of SummerBlock [" << name << "] not connected"
+          << std::endl;
       complete = false;
     }
   }
@@ -92,26 +93,26 @@ bool SummerBlock::isComplete() const {
 
 FunctionBlock::FunctionBlock(std::string n) : Block(std::move(n)) { kind = kFunctionKind; }
 
-void FunctionBlock::show() const {
-  std::cout << "FunctionBlock [" << name << "] input from: [" << nameOf(i1) << "]" << std::endl;
-  if (p) p->show();
+void FunctionBlock::show(std::ostream& out) const {
+  out << "FunctionBlock [" << name << "] input from: [" << nameOf(i1) << "]" << std::endl;
+  if (p) p->show(out);
 }
 
-bool FunctionBlock::isComplete() const {
+bool FunctionBlock::isComplete(std::ostream& out) const {
   bool complete = true;
   if (!p || p->entries() == 0) {
-    std::cout << "//ERROR: Functions not defined for [" << name << "]" << std::endl;
+    out << "//ERROR: Functions not defined for [" << name << "]" << std::endl;
     complete = false;
   }
   if (!toBlock) {
-    std::cout << "//ERROR: Output of FunctionBlock [" << name << "] not connected" << std::endl;
+    out << "//ERROR: Output of FunctionBlock [" << name << "] not connected" << std::endl;
     complete = false;
   }
   if (!i1) {
-    std::cout << "//ERROR: Input of FunctionBlock [" << name << "] not connected" << std::endl;
+    out << "//ERROR: Input of FunctionBlock [" << name << "] not connected" << std::endl;
     complete = false;
   }
   return complete;
 }
 
-void showBlock(const Block* blk, void* /*d*/) { blk->show(); }
+void showBlock(const Block* blk, void* d) { blk->show(*static_cast<std::ostream*>(d)); }

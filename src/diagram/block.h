@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "transfer/factors.h"
@@ -22,15 +23,16 @@ class Block {
   virtual ~Block() = default;
 
   // Diagnostic printout; a bare Block prints nothing.
-  virtual void show() const {}
-  // True when completely connected; otherwise prints why and yields false.
-  virtual bool isComplete() const { return false; }
+  virtual void show(std::ostream& /*out*/) const {}
+  // True when completely connected; otherwise prints why on `out` and yields
+  // false.
+  virtual bool isComplete(std::ostream& /*out*/) const { return false; }
 
   std::string getName() const { return name; }
   // '+' for 1, '-' for -1, a blank for anything else.
   static char signChar(int theSign);
-  // i1, i2 or i3 for 1, 2 or 3.
-  Block* inputFrom(short inputNumber) const;
+  // i1, i2 or i3 for 1, 2 or 3; null, with a message on `out`, for others.
+  Block* inputFrom(short inputNumber, std::ostream& out) const;
   // Blocks are equal when their names are, case counting.
   bool operator==(const Block& blk) const { return name == blk.name; }
 
@@ -51,30 +53,31 @@ class Block {
 class InputBlock : public Block {
  public:
   explicit InputBlock(std::string n);
-  void show() const override;
-  bool isComplete() const override;
+  void show(std::ostream& out) const override;
+  bool isComplete(std::ostream& out) const override;
 };
 
 class OutputBlock : public Block {
  public:
   explicit OutputBlock(std::string n);
-  void show() const override;
-  bool isComplete() const override;
+  void show(std::ostream& out) const override;
+  bool isComplete(std::ostream& out) const override;
 };
 
 class SummerBlock : public Block {
  public:
   explicit SummerBlock(std::string n);
-  void show() const override;
-  bool isComplete() const override;
+  void show(std::ostream& out) const override;
+  bool isComplete(std::ostream& out) const override;
 };
 
 class FunctionBlock : public Block {
  public:
   explicit FunctionBlock(std::string n);
-  void show() const override;
-  bool isComplete() const override;
+  void show(std::ostream& out) const override;
+  bool isComplete(std::ostream& out) const override;
 };
 
-// Calls show on one block.
+// Calls show on one block, in the shape of an action applied to every element
+// of a list; `d` is the std::ostream to print on.
 void showBlock(const Block* blk, void* d);

@@ -41,40 +41,39 @@ const char* const kSignMessages[] = {"//ERROR:\tInvalid summer sign",
                                      "//ERROR: invalid summer sign",
                                      "//ERROR: Invalid summer sign"};
 
-void reportExtraFields(const char* statement, const std::string& name) {
-  std::cout << "//ERROR: Extra fields in " << statement << " " << name << " statement" << std::endl;
+void reportExtraFields(std::ostream& out, const char* statement, const std::string& name) {
+  out << "//ERROR: Extra fields in " << statement << " " << name << " statement" << std::endl;
 }
 
 // The next FromBlock, or null after the messages. The name starts empty, so
 // that a name that cannot be read shows as empty.
-Block* readFromBlock(BlockParser& parser, std::string& theNextName) {
+Block* readFromBlock(BlockParser& parser, std::string& theNextName, std::ostream& out) {
   theNextName.clear();
   Block* theFromBlock = parser.getFromBlock(theNextName);
-  if (!theFromBlock)
-    std::cout << "//ERROR: No FromBlock named \"" << theNextName << "\"" << std::endl;
+  if (!theFromBlock) out << "//ERROR: No FromBlock named \"" << theNextName << "\"" << std::endl;
   return theFromBlock;
 }
 
-bool connectInput(BlockParser& parser, bool debug) {
+bool connectInput(BlockParser& parser, bool debug, std::ostream& out) {
   std::string theName;
   if (!parser.getOldBlock(theName)) return false;
   if (!parser.isEmpty()) {
-    reportExtraFields("INPUT", theName);
+    reportExtraFields(out, "INPUT", theName);
     return false;
   }
-  if (debug) std::cout << "INPUT" << std::endl;
+  if (debug) out << "INPUT" << std::endl;
   return true;
 }
 
-bool connectOutput(BlockParser& parser, bool debug) {
+bool connectOutput(BlockParser& parser, bool debug, std::ostream& out) {
   std::string theName, theNextName;
   Block* theBlock = parser.getOldBlock(theName);
   if (!theBlock) return false;
-  Block* theFromBlock = readFromBlock(parser, theNextName);
+  Block* theFromBlock = readFromBlock(parser, theNextName, out);
   if (!theFromBlock) return false;
-  if (debug) std::cout << "OUTPUT FromBlock (" << theName << ") found" << std::endl;
+  if (debug) out << "OUTPUT FromBlock (" << theName << ") found" << std::endl;
   if (!parser.isEmpty()) {
-    reportExtraFields("OUTPUT", theName);
+    reportExtraFields(out, "OUTPUT", theName);
     return false;
   }
   theBlock->i1 = theFromBlock;
@@ -82,7 +81,7 @@ bool connectOutput(BlockParser& parser, bool debug) {
   return true;
 }
 
-bool connectSummer(BlockParser& parser, bool debug) {
+bool connectSummer(BlockParser& parser, bool debug, std::ostream& out) {
   std::string theName, theNextName;
   Block* theBlock = parser.getOldBlock(theName);
   if (!theBlock) return false;
@@ -91,43 +90,43 @@ bool connectSummer(BlockParser& parser, bool debug) {
   for (int k = 0; k < 3; ++k) {
     int sign = parser.getSummerSign();
     if (sign == 0) {
-      std::cout << kSignMessages[k] << std::endl;
+      out << kSignMessages[k] << std::endl;
       return false;
     }
     *signs[k] = sign;
-    Block* theFromBlock = readFromBlock(parser, theNextName);
+    Block* theFromBlock = readFromBlock(parser, theNextName, out);
     if (!theFromBlock) return false;
-    if (debug) std::cout << "SUMMER FromBlock (" << theName << ") found" << std::endl;
+    if (debug) out << "SUMMER FromBlock (" << theName << ") found" << std::endl;
     *inputs[k] = theFromBlock;
     theFromBlock->toBlock = theBlock;
     if (parser.isEmpty()) return true;
   }
-  std::cout << "// ERROR: extra fields in Summer statement" << std::endl;
+  out << "// ERROR: extra fields in Summer statement" << std::endl;
   return false;
 }
 
 // The factor lines after the statement go to a factor parser, which leaves
 // the file at the block statement that ends them.
-bool connectFunction(BlockParser& parser, ASCIIFile& file, bool debug) {
+bool connectFunction(BlockParser& parser, ASCIIFile& file, bool debug, std::ostream& out) {
   std::string theName, theNextName;
   Block* theBlock = parser.getOldBlock(theName);
   if (!theBlock) return false;
-  Block* theFromBlock = readFromBlock(parser, theNextName);
+  Block* theFromBlock = readFromBlock(parser, theNextName, out);
   if (!theFromBlock) return false;
-  if (debug) std::cout << "FUNCTION FromBlock (" << theNextName << ") found" << std::endl;
+  if (debug) out << "FUNCTION FromBlock (" << theNextName << ") found" << std::endl;
   if (!parser.isEmpty()) {
-    reportExtraFields("FUNCTION", theName);
+    reportExtraFields(out, "FUNCTION", theName);
     return false;
   }
   theBlock->i1 = theFromBlock;
   theFromBlock->toBlock = theBlock;
 
-  FactorParser factorParser(nFactorKeys, factorKeys);
+  FactorParser factorParser(nFactorKeys, factorKeys, out);
   std::unique_ptr<Factors> theFactors = factorParser.execute(file);
   if (!theFactors) return false;
   if (debug) {
-    std::cout << "number of factors: " << theFactors->entries() << std::endl;
-    theFactors->show();
+    out << "number of factors: " << theFactors->entries() << std::endl;
+    theFactors->show(out);
   }
   theBlock->p = std::move(theFactors);
   return true;
@@ -135,23 +134,24 @@ bool connectFunction(BlockParser& parser, ASCIIFile& file, bool debug) {
 
 }  // namespace
 
-BlockParser::BlockParser(int nk, const char* const ks[]) : Interpreter(nk, ks) {}
+BlockParser::BlockParser(int nk, const char* const ks[], std::ostream& messages)
+    : Interpreter(nk, ks, messages) {}
 
 bool BlockParser::execute(ASCIIFile& file) {
   if (!file.rewind()) {
-    std::cout << "SeekToBegin failure (Pass1)" << std::endl;
+    messages << "SeekToBegin failure (Pass1)" << std::endl;
     return false;
   }
-  if (doDebug) std::cout << "PASS 1:\n" << std::endl;
+  if (doDebug) messages << "PASS 1:\n" << std::endl;
   if (!executePass1(file)) {
     theBlocks.clear();
     return false;
   }
   if (!file.rewind()) {
-    std::cout << "SeekToBegin failure (Pass2)" << std::endl;
+    messages << "SeekToBegin failure (Pass2)" << std::endl;
     return false;
   }
-  if (doDebug) std::cout << "\nPASS 2:\n" << std::endl;
+  if (doDebug) messages << "\nPASS 2:\n" << std::endl;
   if (!executePass2(file)) {
     theBlocks.clear();
     return false;
@@ -167,7 +167,7 @@ bool BlockParser::executePass(ASCIIFile& file, const char* invalidKeyword, const
     if (isEmpty() || isComment()) continue;
     int whichKey = -1;
     if (!getKey(whichKey)) {
-      std::cout << invalidKeyword << std::endl;
+      messages << invalidKeyword << std::endl;
       printStatement(aLine);
       return false;
     }
@@ -181,7 +181,7 @@ bool BlockParser::executePass(ASCIIFile& file, const char* invalidKeyword, const
   // The reader has reported the long line; the lines before it are not the
   // whole diagram.
   if (file.overflowed()) return false;
-  if (file.eof() && doDebug) std::cout << eofTrace << std::endl;
+  if (file.eof() && doDebug) messages << eofTrace << std::endl;
   return true;
 }
 
@@ -192,28 +192,28 @@ bool BlockParser::executePass1(ASCIIFile& file) {
 
 bool BlockParser::doPass1Line(int whichKey) {
   if (whichKey >= kFirstFactorKey && whichKey <= kLastFactorKey) {
-    if (doDebug) std::cout << "FACTOR statement in file" << std::endl;
+    if (doDebug) messages << "FACTOR statement in file" << std::endl;
     return true;
   }
   if (whichKey < kInputKey || whichKey > kFunctionKey) {
-    std::cout << "  switch problem in pass1Line" << std::endl;
+    messages << "  switch problem in pass1Line" << std::endl;
     return false;
   }
   std::string theName;
   if (!getNewBlockName(theName)) return false;
   if (theBlocks.entries() >= Blocks::kMaxBlocks) {
-    std::cout << "Maximum number of blocks is " << Blocks::kMaxBlocks << std::endl;
+    messages << "Maximum number of blocks is " << Blocks::kMaxBlocks << std::endl;
     return false;
   }
   theBlocks.append(makeBlock(whichKey, theName));
-  if (doDebug) std::cout << kBlockLabels[whichKey] << theName << ") inserted in list" << std::endl;
+  if (doDebug) messages << kBlockLabels[whichKey] << theName << ") inserted in list" << std::endl;
   return true;
 }
 
 bool BlockParser::getNewBlockName(std::string& name) {
   if (!getName(name)) return false;
   if (theBlocks.contains(name)) {
-    std::cout << "//ERROR: There is a block already named \"" << name << "\"" << std::endl;
+    messages << "//ERROR: There is a block already named \"" << name << "\"" << std::endl;
     return false;
   }
   return true;
@@ -227,16 +227,16 @@ bool BlockParser::executePass2(ASCIIFile& file) {
 bool BlockParser::doPass2Line(int whichKey, ASCIIFile& file) {
   switch (whichKey) {
     case kInputKey:
-      return connectInput(*this, doDebug);
+      return connectInput(*this, doDebug, messages);
     case kOutputKey:
-      return connectOutput(*this, doDebug);
+      return connectOutput(*this, doDebug, messages);
     case kSummerKey:
-      return connectSummer(*this, doDebug);
+      return connectSummer(*this, doDebug, messages);
     case kFunctionKey:
-      return connectFunction(*this, file, doDebug);
+      return connectFunction(*this, file, doDebug, messages);
     default:
       // A factor line that no FUNCTION statement's factor parser has read.
-      std::cout << "  switch problem in pass2Line" << std::endl;
+      messages << "  switch problem in pass2Line" << std::endl;
       return false;
   }
 }
@@ -244,7 +244,7 @@ bool BlockParser::doPass2Line(int whichKey, ASCIIFile& file) {
 Block* BlockParser::getOldBlock(std::string& name) {
   if (!getName(name)) return nullptr;
   Block* theBlock = theBlocks.find(name);
-  if (!theBlock) std::cout << "//ERROR: There is no block named \"" << name << "\"" << std::endl;
+  if (!theBlock) messages << "//ERROR: There is no block named \"" << name << "\"" << std::endl;
   return theBlock;
 }
 
@@ -252,11 +252,11 @@ Block* BlockParser::getFromBlock(std::string& name) {
   if (!getName(name)) return nullptr;
   Block* theBlock = theBlocks.find(name);
   if (!theBlock) {
-    std::cout << "//ERROR: Block named \"" << name << "\" doesn't exist" << std::endl;
+    messages << "//ERROR: Block named \"" << name << "\" doesn't exist" << std::endl;
     return nullptr;
   }
   if (theBlock->kind == kOutputKind) {
-    std::cout << "//ERROR: Output Block [" << name << "] cannot be a FromBlock" << std::endl;
+    messages << "//ERROR: Output Block [" << name << "] cannot be a FromBlock" << std::endl;
     return nullptr;
   }
   return theBlock;
@@ -271,11 +271,11 @@ int BlockParser::getSummerSign() {
 }
 
 void BlockParser::printStatement(const std::string& aLine) const {
-  std::cout << "  STATEMENT: \"" << aLine << "\"" << std::endl;
+  messages << "  STATEMENT: \"" << aLine << "\"" << std::endl;
 }
 
 void BlockParser::pauseForKey() const {
-  std::cout << "Hit key to continue " << std::flush;
+  messages << "Hit key to continue " << std::flush;
   char key;
   std::cin >> key;
 }

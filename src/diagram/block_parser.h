@@ -13,11 +13,11 @@
 class BlockParser : public Interpreter {
  public:
   // `ks` holds INPUT, OUTPUT, SUMMER, FUNCTION at 0 to 3 and the ten factor
-  // keywords at 4 to 13.
-  BlockParser(int nk, const char* const ks[]);
+  // keywords at 4 to 13. Messages and traces go to `messages`.
+  BlockParser(int nk, const char* const ks[], std::ostream& messages);
 
   // True when both passes succeeded; otherwise theBlocks is empty and the
-  // failure has been reported.
+  // failure has been reported on the messages.
   bool execute(ASCIIFile& file);
 
   bool executePass1(ASCIIFile& file);

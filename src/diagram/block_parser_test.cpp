@@ -15,9 +15,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 // The block statements at 0 to 3, the factor keywords after them.
 const char* const kBlockKeys[] = {"INPUT",      "OUTPUT", "SUMMER",  "FUNCTION", "CONSTANT",
                                   "INTEGRATOR", "ZERO",   "POLE",    "NUMPOLY",  "DENPOLY",
@@ -47,12 +44,13 @@ class BlockParserTest : public testing::Test {
   void SetUp() override { theBlocks.clear(); }
   void TearDown() override { theBlocks.clear(); }
 
+  // The file's and the parser's messages, in the order given.
   Parse parse(const std::string& bytes) {
-    file = ASCIIFile::fromBytes(bytes);
-    BlockParser parser(14, kBlockKeys);
-    CaptureStdout();
+    out.str("");
+    file = ASCIIFile::fromBytes(bytes, out);
+    BlockParser parser(14, kBlockKeys, out);
     bool accepted = parser.execute(*file);
-    return {accepted, GetCapturedStdout()};
+    return {accepted, out.str()};
   }
 
   void expectRejected(const std::vector<Rejected>& cases) {
@@ -70,6 +68,8 @@ class BlockParserTest : public testing::Test {
     return theBlock;
   }
 
+  // Where the file and the parsers write their messages.
+  std::ostringstream out;
   std::unique_ptr<ASCIIFile> file;
 };
 
@@ -323,11 +323,11 @@ TEST_F(BlockParserTest, OverlongLineRejectsTheWholeFile) {
 }
 
 TEST_F(BlockParserTest, ExecuteRewindsTheFileBeforeEachPass) {
-  file = ASCIIFile::fromBytes(fileOf({"INPUT u", "OUTPUT y u"}));
+  file = ASCIIFile::fromBytes(fileOf({"INPUT u", "OUTPUT y u"}), out);
   std::string skipped;
   ASSERT_TRUE(file->getLine(skipped));
   ASSERT_TRUE(file->getLine(skipped));
-  BlockParser parser(14, kBlockKeys);
+  BlockParser parser(14, kBlockKeys, out);
   EXPECT_TRUE(parser.execute(*file));
   EXPECT_EQ(theBlocks.entries(), 2u);
   EXPECT_EQ(block("y")->i1, block("u"));
@@ -345,23 +345,22 @@ TEST_F(BlockParserTest, Pass2AloneReportsUnknownKeywordsAndBlocks) {
       {fileOf({"OUTPUT 9"}), "//ERROR: \"9\" is not a valid name\n  STATEMENT: \"OUTPUT 9\"\n"},
   };
   for (const Case& c : cases) {
-    file = ASCIIFile::fromBytes(c.bytes);
-    BlockParser parser(14, kBlockKeys);
-    CaptureStdout();
+    out.str("");
+    file = ASCIIFile::fromBytes(c.bytes, out);
+    BlockParser parser(14, kBlockKeys, out);
     EXPECT_FALSE(parser.executePass2(*file)) << c.bytes;
-    EXPECT_EQ(GetCapturedStdout(), c.output);
+    EXPECT_EQ(out.str(), c.output);
   }
 }
 
 TEST_F(BlockParserTest, KeywordIndexOutsideTheTableIsASwitchProblem) {
-  BlockParser parser(14, kBlockKeys);
-  file = ASCIIFile::fromBytes("");
+  BlockParser parser(14, kBlockKeys, out);
+  file = ASCIIFile::fromBytes("", out);
   for (int whichKey : {-1, 14}) {
-    CaptureStdout();
+    out.str("");
     EXPECT_FALSE(parser.doPass1Line(whichKey));
     EXPECT_FALSE(parser.doPass2Line(whichKey, *file));
-    EXPECT_EQ(GetCapturedStdout(),
-              "  switch problem in pass1Line\n  switch problem in pass2Line\n");
+    EXPECT_EQ(out.str(), "  switch problem in pass1Line\n  switch problem in pass2Line\n");
   }
 }
 
@@ -369,17 +368,16 @@ TEST_F(BlockParserTest, DebugTracesEveryStepAndWaitsForAKey) {
   std::istringstream keys("1234567");
   std::streambuf* savedCin = std::cin.rdbuf(keys.rdbuf());
   file = ASCIIFile::fromBytes(
-      fileOf({"INPUT u", "* comment", "FUNCTION g u", "POLE -1", "OUTPUT y g"}));
-  BlockParser parser(14, kBlockKeys);
+      fileOf({"INPUT u", "* comment", "FUNCTION g u", "POLE -1", "OUTPUT y g"}), out);
+  BlockParser parser(14, kBlockKeys, out);
   parser.setDebugOn();
-  CaptureStdout();
   bool accepted = parser.execute(*file);
-  std::string output = GetCapturedStdout();
+  std::string output = out.str();
   std::cin.rdbuf(savedCin);
 
-  CaptureStdout();
-  Factor(kPole, {-1.0, 0.0}).show();
-  const std::string poleLine = GetCapturedStdout();
+  std::ostringstream pole;
+  Factor(kPole, {-1.0, 0.0}).show(pole);
+  const std::string poleLine = pole.str();
   const std::string pause = "Hit key to continue ";
   EXPECT_TRUE(accepted);
   EXPECT_EQ(output,

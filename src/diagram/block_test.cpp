@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 // What a call printed, with the result it gave.
 struct Printed {
   bool result;
@@ -22,20 +20,21 @@ struct Printed {
 };
 
 Printed completeness(const Block& blk) {
-  CaptureStdout();
-  bool result = blk.isComplete();
-  return {result, GetCapturedStdout()};
+  std::ostringstream out;
+  bool result = blk.isComplete(out);
+  return {result, out.str()};
 }
 
 std::string shown(const Block& blk) {
-  CaptureStdout();
-  blk.show();
-  return GetCapturedStdout();
+  std::ostringstream out;
+  blk.show(out);
+  return out.str();
 }
 
 std::unique_ptr<Factors> onePole(double a) {
   auto theFactors = std::make_unique<Factors>();
-  theFactors->add(Factor(kPole, {a, 0.0}));
+  std::ostringstream out;
+  theFactors->add(Factor(kPole, {a, 0.0}), out);
   return theFactors;
 }
 
@@ -78,13 +77,15 @@ TEST(BlockTest, InputFromSelectsTheInputOrComplains) {
   s.i1 = &a;
   s.i2 = &b;
   s.i3 = &c;
-  EXPECT_EQ(s.inputFrom(1), &a);
-  EXPECT_EQ(s.inputFrom(2), &b);
-  EXPECT_EQ(s.inputFrom(3), &c);
+  std::ostringstream out;
+  EXPECT_EQ(s.inputFrom(1, out), &a);
+  EXPECT_EQ(s.inputFrom(2, out), &b);
+  EXPECT_EQ(s.inputFrom(3, out), &c);
+  EXPECT_EQ(out.str(), "");
   for (short bad : {0, 4}) {
-    CaptureStdout();
-    EXPECT_EQ(s.inputFrom(bad), nullptr);
-    EXPECT_EQ(GetCapturedStdout(), "error in Block::inputFrom\n") << bad;
+    out.str("");
+    EXPECT_EQ(s.inputFrom(bad, out), nullptr);
+    EXPECT_EQ(out.str(), "error in Block::inputFrom\n") << bad;
   }
 }
 
@@ -225,9 +226,9 @@ TEST(BlockTest, ShowOfFunctionBlockAddsItsFactorList) {
   InputBlock u("u");
   g.i1 = &u;
   g.p = onePole(-2.0);
-  CaptureStdout();
-  g.p->show();
-  const std::string factorLines = GetCapturedStdout();
+  std::ostringstream factors;
+  g.p->show(factors);
+  const std::string factorLines = factors.str();
   ASSERT_FALSE(factorLines.empty());
   EXPECT_EQ(shown(g), "FunctionBlock [g] input from: [u]\n" + factorLines);
 }
@@ -236,9 +237,9 @@ TEST(BlockTest, ShowBlockCallsTheKindsShow) {
   OutputBlock y("y");
   InputBlock u("u");
   y.i1 = &u;
-  CaptureStdout();
-  showBlock(&y, nullptr);
-  EXPECT_EQ(GetCapturedStdout(), "OutputBlock [y] from: [u]\n");
+  std::ostringstream out;
+  showBlock(&y, &out);
+  EXPECT_EQ(out.str(), "OutputBlock [y] from: [u]\n");
 }
 
 }  // namespace

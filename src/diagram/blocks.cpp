@@ -1,6 +1,5 @@
 #include "diagram/blocks.h"
 
-#include <iostream>
 #include <utility>
 
 // Complete here, so that the unique_ptr member S can be destroyed.
@@ -34,26 +33,27 @@ int Blocks::numberOfBlocks(short knd) {
   return number;
 }
 
-int Blocks::numberOfStateVariables() const {
+int Blocks::numberOfStateVariables(std::ostream& out) const {
   int sum = 0;
   for (const auto& theBlock : list) {
-    if (theBlock->kind == kFunctionKind && theBlock->p) sum += theBlock->p->getOrder(denominator);
+    if (theBlock->kind == kFunctionKind && theBlock->p)
+      sum += theBlock->p->getOrder(denominator, out);
   }
   return sum;
 }
 
-bool Blocks::isComplete() {
+bool Blocks::isComplete(std::ostream& out) {
   bool result = true;
   // Every block reports its own faults, so the walk does not stop early.
   for (const auto& theBlock : list) {
-    if (!theBlock->isComplete()) result = false;
+    if (!theBlock->isComplete(out)) result = false;
   }
   if (numberOfBlocks(kInputKind) == 0) {
-    std::cout << "//ERROR: System has no Input blocks" << std::endl;
+    out << "//ERROR: System has no Input blocks" << std::endl;
     result = false;
   }
   if (numberOfBlocks(kOutputKind) == 0) {
-    std::cout << "//ERROR: System has no Output blocks" << std::endl;
+    out << "//ERROR: System has no Output blocks" << std::endl;
     result = false;
   }
   return result;

@@ -5,6 +5,7 @@
 #include <Eigen/Core>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,15 @@ class Blocks {
   // Counts the blocks of kind `knd`, numbering them 0, 1, ... in list order.
   int numberOfBlocks(short knd);
   // Sum of the FUNCTION blocks' denominator degrees.
-  int numberOfStateVariables() const;
-  // Every block completely connected, and at least one INPUT and one OUTPUT.
-  bool isComplete();
+  int numberOfStateVariables(std::ostream& out) const;
+  // Every block completely connected, and at least one INPUT and one OUTPUT;
+  // otherwise the reasons go to `out`.
+  bool isComplete(std::ostream& out);
 
-  // The whole generation sequence, ending with the MAT-file. The file
-  // `diagram` (the diagram file, if on disk) is never overwritten.
-  Generation generateStateEquations(const std::string& MATFileName,
+  // The whole generation sequence, ending with the MAT-file; its messages go
+  // to `out`. The file `diagram` (the diagram file, if on disk) is never
+  // overwritten.
+  Generation generateStateEquations(const std::string& MATFileName, std::ostream& out,
                                     const std::optional<FileIdentity>& diagram = std::nullopt);
   // The connection matrix: (u; c; z) = K * (y; r; z).
   void setKValues(Eigen::MatrixXd& K, short Nb, short Nr, short Nc, short Ns) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,9 +12,6 @@
 #include "transfer/factors.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 class BlocksTest : public testing::Test {
  protected:
@@ -30,15 +28,16 @@ class BlocksTest : public testing::Test {
 
   static std::unique_ptr<Factors> factorsOf(const std::vector<Factor>& factors) {
     auto theFactors = std::make_unique<Factors>();
-    for (const Factor& f : factors) theFactors->add(f);
+    std::ostringstream out;
+    for (const Factor& f : factors) theFactors->add(f, out);
     return theFactors;
   }
 
   // isComplete's result and what it printed.
   static std::pair<bool, std::string> completeness() {
-    CaptureStdout();
-    bool result = theBlocks.isComplete();
-    return {result, GetCapturedStdout()};
+    std::ostringstream out;
+    bool result = theBlocks.isComplete(out);
+    return {result, out.str()};
   }
 };
 
@@ -96,7 +95,9 @@ TEST_F(BlocksTest, StateVariablesAreTheFunctionBlocksDenominatorDegrees) {
   FunctionBlock* gain = add<FunctionBlock>("gain");
   gain->p = factorsOf({Factor(kConstant, {5.0}), Factor(kNumTau, {2.0})});
   add<OutputBlock>("c");
-  EXPECT_EQ(theBlocks.numberOfStateVariables(), 3);
+  std::ostringstream out;
+  EXPECT_EQ(theBlocks.numberOfStateVariables(out), 3);
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(BlocksTest, EmptyListLacksInputAndOutput) {

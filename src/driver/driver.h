@@ -1,6 +1,8 @@
 // A whole run, from the command line to the exit status.
 #pragma once
 
+#include <ostream>
+
 // Exit statuses.
 enum ExitStatus {
   kNothingDone = 0,      // no or empty diagram file, or the diagram was rejected
@@ -9,7 +11,8 @@ enum ExitStatus {
 };
 
 // argv[1] the diagram file, argv[2] the MAT-file (default "matlab.mat").
-int runDriver(int argc, const char* const argv[]);
+// Messages go to `out`, fatal errors to `err`.
+int runDriver(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 
 // The block parser's keyword table: block statements at 0 to 3, factors after.
 extern const char* const blockKeys[];

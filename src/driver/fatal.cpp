@@ -1,7 +1,5 @@
 #include "driver/fatal.h"
 
-#include <iostream>
-
-void reportFatal(const std::string& message) {
-  std::cerr << "** " << message << ".\n** Processing terminated.\n" << std::flush;
+void reportFatal(std::ostream& err, const std::string& message) {
+  err << "** " << message << ".\n** Processing terminated.\n" << std::flush;
 }

@@ -1,8 +1,9 @@
 // The one way a run reports a fatal error: "** ", the message, ".\n" and
-// "** Processing terminated.\n" on standard error. The caller then ends the
+// "** Processing terminated.\n" on `err`, standard error. The caller then ends the
 // run with status 2.
 #pragma once
 
+#include <ostream>
 #include <string>
 
-void reportFatal(const std::string& message);
+void reportFatal(std::ostream& err, const std::string& message);

@@ -1,8 +1,8 @@
 // The generation sequence of a diagram, the connection matrix K, the
 // elimination of the summers and the closed system.
 #include <Eigen/LU>
-#include <iostream>
 #include <memory>
+#include <ostream>
 
 #include "diagram/blocks.h"
 #include "statespace/state_eqns.h"
@@ -66,11 +66,11 @@ bool eliminateSummers(Eigen::MatrixXd& K, short Ns, Eigen::Index firstRow) {
 
 }  // namespace
 
-Generation Blocks::generateStateEquations(const std::string& MATFileName,
+Generation Blocks::generateStateEquations(const std::string& MATFileName, std::ostream& out,
                                           const std::optional<FileIdentity>& diagram) {
-  if (!isComplete()) return Generation::kNotGenerated;
+  if (!isComplete(out)) return Generation::kNotGenerated;
 
-  const short n = static_cast<short>(numberOfStateVariables());
+  const short n = static_cast<short>(numberOfStateVariables(out));
   const short Nb = static_cast<short>(numberOfBlocks(kFunctionKind));
   const short Nr = static_cast<short>(numberOfBlocks(kInputKind));
   const short Nc = static_cast<short>(numberOfBlocks(kOutputKind));
@@ -80,8 +80,8 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName,
   int accum = 0;
   for (const auto& theBlock : list) {
     if (theBlock->kind != kFunctionKind) continue;
-    theBlock->p->calcPoly(numerator);
-    theBlock->p->calcPoly(denominator);
+    theBlock->p->calcPoly(numerator, out);
+    theBlock->p->calcPoly(denominator, out);
     theBlock->n_index = accum;
     accum += static_cast<int>(theBlock->p->denDegree);
   }
@@ -90,7 +90,7 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName,
   // Every block is installed, so that each reports its own problem.
   bool allInstalled = true;
   for (const auto& theBlock : list) {
-    if (theBlock->kind == kFunctionKind && !S->installBlock(*theBlock)) allInstalled = false;
+    if (theBlock->kind == kFunctionKind && !S->installBlock(*theBlock, out)) allInstalled = false;
   }
   if (!allInstalled) return Generation::kNotGenerated;
 
@@ -98,7 +98,7 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName,
   setKValues(K, Nb, Nr, Nc, Ns);
   if (!S->calculate1(K)) return Generation::kUnsolvable;
   if (!S->calculate2()) return Generation::kUnsolvable;
-  if (!S->saveMATLABFile(MATFileName, diagram)) return Generation::kNotGenerated;
+  if (!S->saveMATLABFile(MATFileName, out, diagram)) return Generation::kNotGenerated;
   return Generation::kGenerated;
 }
 
@@ -114,10 +114,10 @@ void Blocks::setKValues(Eigen::MatrixXd& K, short Nb, short Nr, short Nc, short 
         break;
       case kSummerKind: {
         const int signs[] = {theBlock->sign1, theBlock->sign2, theBlock->sign3};
-        for (short k = 1; k <= 3; ++k) {
-          if (signs[k - 1] == 0) continue;
-          setEntry(K, Nb + Nc + theBlock->index, theBlock->inputFrom(k),
-                   static_cast<double>(signs[k - 1]), Nb, Nr);
+        const Block* const inputs[] = {theBlock->i1, theBlock->i2, theBlock->i3};
+        for (int k = 0; k < 3; ++k) {
+          if (signs[k] == 0) continue;
+          setEntry(K, Nb + Nc + theBlock->index, inputs[k], static_cast<double>(signs[k]), Nb, Nr);
         }
         break;
       }
@@ -170,12 +170,12 @@ bool StateEqns::calculate2() {
   return true;
 }
 
-void StateEqns::showResults() const {
+void StateEqns::showResults(std::ostream& out) const {
   const char* const labels[] = {"\nAp:\n", "\nBp:\n", "\nGp:\n", "\nHp:\n"};
   const Eigen::MatrixXd* const results[] = {&Ap, &Bp, &Gp, &Hp};
   for (int k = 0; k < 4; ++k) {
-    std::cout << labels[k];
-    printMatrix(std::cout, *results[k]);
+    out << labels[k];
+    printMatrix(out, *results[k]);
   }
-  std::cout << std::flush;
+  out << std::flush;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,20 +36,19 @@ class GenerateStateEquations : public testing::Test {
 
   // Parses a diagram, one statement per line.
   void parse(const std::string& text) {
-    auto file = ASCIIFile::fromBytes(text);
+    std::ostringstream messages;
+    auto file = ASCIIFile::fromBytes(text, messages);
     ASSERT_TRUE(file);
-    BlockParser parser(nBlockKeys, blockKeys);
-    testing::internal::CaptureStdout();
+    BlockParser parser(nBlockKeys, blockKeys, messages);
     const bool accepted = parser.execute(*file);
-    const std::string messages = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(accepted) << messages;
+    ASSERT_TRUE(accepted) << messages.str();
   }
 
   // Runs the generation sequence; what it printed lands in `printed`.
   Generation generate() {
-    testing::internal::CaptureStdout();
-    Generation result = theBlocks.generateStateEquations(matFile);
-    printed = testing::internal::GetCapturedStdout();
+    std::ostringstream out;
+    Generation result = theBlocks.generateStateEquations(matFile, out);
+    printed = out.str();
     return result;
   }
 

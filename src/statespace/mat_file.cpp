@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 #include "statespace/state_eqns.h"
 #include "statespace/whole_file.h"
@@ -85,20 +85,19 @@ bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int im
   return std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
 }
 
-bool StateEqns::saveMATLABFile(const std::string& MATFileName,
+bool StateEqns::saveMATLABFile(const std::string& MATFileName, std::ostream& out,
                                const std::optional<FileIdentity>& diagram) const {
   struct stat existing;
   if (diagram && stat(MATFileName.c_str(), &existing) == 0 && existing.st_dev == diagram->device &&
       existing.st_ino == diagram->inode) {
-    std::cout << "//ERROR: MAT-file " << MATFileName << " would overwrite the diagram file"
-              << std::endl;
+    out << "//ERROR: MAT-file " << MATFileName << " would overwrite the diagram file" << std::endl;
     return false;
   }
   const int error =
       writeWholeFile(MATFileName, [this](FILE* fp) { return writeRecords(fp, *this); });
   if (error != 0) {
-    std::cout << "//ERROR: Cannot write MAT-file " << MATFileName << ": " << std::strerror(error)
-              << std::endl;
+    out << "//ERROR: Cannot write MAT-file " << MATFileName << ": " << std::strerror(error)
+        << std::endl;
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,9 @@ class SaveMATLABFile : public testing::Test {
   // Writes `S` to `name`; what was printed lands in `printed`.
   bool save(const StateEqns& S, const std::string& name,
             const std::optional<FileIdentity>& diagram = std::nullopt) {
-    testing::internal::CaptureStdout();
-    const bool saved = S.saveMATLABFile(name, diagram);
-    printed = testing::internal::GetCapturedStdout();
+    std::ostringstream out;
+    const bool saved = S.saveMATLABFile(name, out, diagram);
+    printed = out.str();
     return saved;
   }
 

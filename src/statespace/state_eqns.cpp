@@ -11,9 +11,9 @@ namespace {
 // Below this a leading coefficient counts as zero.
 double zeroBound() { return pow(10.0, -306.0); }
 
-void printNamed(const char* label, const Eigen::MatrixXd& m) {
-  std::cout << label;
-  printMatrix(std::cout, m);
+void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) {
+  out << label;
+  printMatrix(out, m);
 }
 
 }  // namespace
@@ -33,11 +33,11 @@ StateEqns::StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin)
       Nc(Ncin),
       Ns(Nsin) {}
 
-bool StateEqns::installBlock(Block& theBlock) {
+bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
   if (!theBlock.p) return false;
   Factors& theFactors = *theBlock.p;
-  theFactors.calcPoly(numerator);
-  theFactors.calcPoly(denominator);
+  theFactors.calcPoly(numerator, out);
+  theFactors.calcPoly(denominator, out);
   const Polynomial& numPoly = theFactors.numPoly;
   const Polynomial& denPoly = theFactors.denPoly;
   const unsigned nNumCoefs = theFactors.numDegree + 1;
@@ -46,12 +46,12 @@ bool StateEqns::installBlock(Block& theBlock) {
   const int theN_index = theBlock.n_index;
 
   if (nNumCoefs > nDenCoefs) {
-    std::cout << " rational polynomial problem in StateEqns\n" << std::flush;
+    out << " rational polynomial problem in StateEqns\n" << std::flush;
     return false;
   }
   // Every placement divides by the leading denominator coefficient.
   if (std::fabs(denPoly[theFactors.denDegree]) < zeroBound()) {
-    std::cout << " leading coefficient is zero in StateEqns::installBlock\n" << std::flush;
+    out << " leading coefficient is zero in StateEqns::installBlock\n" << std::flush;
     return false;
   }
   if (nNumCoefs == nDenCoefs) {
@@ -91,19 +91,19 @@ void StateEqns::installPolyInC(const double* poly, unsigned ncoefs, int indx, in
 
 void StateEqns::installPolyInD(const double* poly, int indx) { D(indx, indx) = poly[0]; }
 
-void StateEqns::show() const {
-  printNamed("\nA:\n", A);
-  printNamed("\nB:\n", B);
-  printNamed("\nC:\n", C);
-  printNamed("\nD:\n", D);
-  std::cout << "Hit a key> " << std::flush;
+void StateEqns::show(std::ostream& out) const {
+  printNamed(out, "\nA:\n", A);
+  printNamed(out, "\nB:\n", B);
+  printNamed(out, "\nC:\n", C);
+  printNamed(out, "\nD:\n", D);
+  out << "Hit a key> " << std::flush;
   char key;
   std::cin >> key;
-  printNamed("\nE:\n", E);
-  printNamed("\nF:\n", F);
-  printNamed("\nG:\n", G);
-  printNamed("\nH:\n", H);
-  std::cout << std::flush;
+  printNamed(out, "\nE:\n", E);
+  printNamed(out, "\nF:\n", F);
+  printNamed(out, "\nG:\n", G);
+  printNamed(out, "\nH:\n", H);
+  out << std::flush;
 }
 
 void polydiv(const double* u, unsigned nucoefs, const double* v, unsigned nvcoefs, double* q,
@@ -123,10 +123,10 @@ void polydiv(const double* u, unsigned nucoefs, const double* v, unsigned nvcoef
   if (nv <= n) r[nv] = 0.0;
 }
 
-void coutpoly(const double* poly, unsigned ncoefs) {
-  std::cout << "\n";
-  for (unsigned i = ncoefs; i > 0; --i) std::cout << poly[i - 1] << "  ";
-  std::cout << "\n" << std::flush;
+void coutpoly(const double* poly, unsigned ncoefs, std::ostream& out) {
+  out << "\n";
+  for (unsigned i = ncoefs; i > 0; --i) out << poly[i - 1] << "  ";
+  out << "\n" << std::flush;
 }
 
 int indx(short i, short j, short nrows) { return i + j * nrows; }

@@ -23,9 +23,9 @@ class StateEqns {
   StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin);
 
   // Realises one FUNCTION block whose index and n_index are set. False, after
-  // its message, for an improper transfer function or a zero leading
+  // its message on `out`, for an improper transfer function or a zero leading
   // denominator coefficient; nothing is then placed for the block.
-  bool installBlock(Block& theBlock);
+  bool installBlock(Block& theBlock, std::ostream& out);
   void installPolyInA(const double* poly, unsigned ncoefs, int n_indx);
   void installPolyInB(const double* poly, unsigned ncoefs, int indx, int n_indx);
   void installPolyInC(const double* poly, unsigned ncoefs, int indx, int n_indx);
@@ -38,14 +38,14 @@ class StateEqns {
   bool calculate2();
 
   // Writes a, b, c, d = Ap, Bp, Gp, Hp as a Level 4 MAT-file, replacing the
-  // file only once all of it is written. False, after a message, when the
-  // file cannot be written or is the file `diagram`.
-  bool saveMATLABFile(const std::string& MATFileName,
+  // file only once all of it is written. False, after a message on `out`,
+  // when the file cannot be written or is the file `diagram`.
+  bool saveMATLABFile(const std::string& MATFileName, std::ostream& out,
                       const std::optional<FileIdentity>& diagram = std::nullopt) const;
 
   // Diagnostic printouts.
-  void show() const;
-  void showResults() const;
+  void show(std::ostream& out) const;
+  void showResults(std::ostream& out) const;
 
   Eigen::MatrixXd Ap, Bp, Gp, Hp;
   Eigen::MatrixXd A, B, C, D;
@@ -58,7 +58,7 @@ class StateEqns {
 void polydiv(const double* u, unsigned nucoefs, const double* v, unsigned nvcoefs, double* q,
              double* r);
 // Prints the coefficients highest power first (diagnostic).
-void coutpoly(const double* poly, unsigned ncoefs);
+void coutpoly(const double* poly, unsigned ncoefs, std::ostream& out);
 // Position of element (i, j) in a column-major matrix of nrows rows.
 int indx(short i, short j, short nrows);
 // "RxC [\n", each row's elements separated by blanks, then "]".

@@ -20,8 +20,9 @@ std::unique_ptr<FunctionBlock> makeFunction(const std::vector<double>& num,
                                             int n_index) {
   auto block = std::make_unique<FunctionBlock>("P" + std::to_string(index));
   block->p = std::make_unique<Factors>();
-  block->p->add(Factor(kNumPoly, num));
-  block->p->add(Factor(kDenPoly, den));
+  std::ostringstream out;
+  block->p->add(Factor(kNumPoly, num), out);
+  block->p->add(Factor(kDenPoly, den), out);
   block->index = index;
   block->n_index = n_index;
   return block;
@@ -49,12 +50,12 @@ struct Realisation {
 class InstallBlock : public testing::TestWithParam<Realisation> {};
 
 TEST_P(InstallBlock, PlacesExactlyTheCanonicalEntries) {
+  std::ostringstream out;
   const Realisation& r = GetParam();
   StateEqns S(5, 2, 1, 1, 0);
   auto block = makeFunction(r.num, r.den, 1, 3);
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(S.installBlock(*block));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(S.installBlock(*block, out));
+  EXPECT_EQ(out.str(), "");
   EXPECT_EQ(S.A, withEntries(5, 5, r.A)) << S.A;
   EXPECT_EQ(S.B, withEntries(5, 2, r.B)) << S.B;
   EXPECT_EQ(S.C, withEntries(2, 5, r.C)) << S.C;
@@ -133,13 +134,14 @@ TEST(StateEqnsConstruction, GivesEveryMatrixItsSize) {
 }
 
 TEST(StateEqnsInstall, OrderOfBlocksDoesNotMatter) {
+  std::ostringstream out;
   auto first = makeFunction({1, 2}, {2, 5, 6}, 0, 0);
   auto second = makeFunction({3, 4}, {1, 2}, 1, 2);
   StateEqns forward(3, 2, 1, 1, 0), backward(3, 2, 1, 1, 0);
-  EXPECT_TRUE(forward.installBlock(*first));
-  EXPECT_TRUE(forward.installBlock(*second));
-  EXPECT_TRUE(backward.installBlock(*second));
-  EXPECT_TRUE(backward.installBlock(*first));
+  EXPECT_TRUE(forward.installBlock(*first, out));
+  EXPECT_TRUE(forward.installBlock(*second, out));
+  EXPECT_TRUE(backward.installBlock(*second, out));
+  EXPECT_TRUE(backward.installBlock(*first, out));
   EXPECT_EQ(forward.A, backward.A);
   EXPECT_EQ(forward.B, backward.B);
   EXPECT_EQ(forward.C, backward.C);
@@ -158,12 +160,12 @@ struct Refusal {
 class InstallBlockRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(InstallBlockRefuses, PrintsItsMessageAndPlacesNothing) {
+  std::ostringstream out;
   const Refusal& r = GetParam();
   StateEqns S(3, 1, 1, 1, 0);
   auto block = makeFunction(r.num, r.den, 0, 0);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(S.installBlock(*block));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), r.message);
+  EXPECT_FALSE(S.installBlock(*block, out));
+  EXPECT_EQ(out.str(), r.message);
   EXPECT_TRUE(S.A.isZero(0) && S.B.isZero(0) && S.C.isZero(0) && S.D.isZero(0));
   EXPECT_TRUE(S.A.allFinite() && S.B.allFinite() && S.C.allFinite() && S.D.allFinite());
 }
@@ -191,9 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(StateEqnsInstall, LeadAboveTheBoundIsAccepted) {
+  std::ostringstream out;
   StateEqns S(1, 1, 1, 1, 0);
   auto block = makeFunction({1}, {1e-300, 1}, 0, 0);
-  EXPECT_TRUE(S.installBlock(*block));
+  EXPECT_TRUE(S.installBlock(*block, out));
   EXPECT_DOUBLE_EQ(S.B(0, 0), 1e300);
 }
 
@@ -234,10 +237,10 @@ TEST(Polydiv, QuadraticDivisor) {
 }
 
 TEST(Coutpoly, PrintsHighestPowerFirst) {
+  std::ostringstream out;
   const double poly[] = {6, 5, 1};
-  testing::internal::CaptureStdout();
-  coutpoly(poly, 3);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n1  5  6  \n");
+  coutpoly(poly, 3, out);
+  EXPECT_EQ(out.str(), "\n1  5  6  \n");
 }
 
 TEST(PrintMatrix, ZeroMatrixLayout) {
@@ -272,14 +275,14 @@ TEST(PrintMatrix, EmptyMatrices) {
 }
 
 TEST(StateEqnsShow, PrintsEightMatricesWaitingForAKeyHalfway) {
+  std::ostringstream out;
   StateEqns S(1, 1, 1, 1, 0);
   S.A(0, 0) = -1;
   S.H(0, 0) = 4;
   std::istringstream keys(" \n x");
   std::streambuf* saved = std::cin.rdbuf(keys.rdbuf());
-  testing::internal::CaptureStdout();
-  S.show();
-  const std::string printed = testing::internal::GetCapturedStdout();
+  S.show(out);
+  const std::string printed = out.str();
   std::cin.rdbuf(saved);
   EXPECT_EQ(printed,
             "\nA:\n1x1 [\n-1\n]\nB:\n1x1 [\n0\n]\nC:\n1x1 [\n0\n]\nD:\n1x1 [\n0\n]"
@@ -290,14 +293,14 @@ TEST(StateEqnsShow, PrintsEightMatricesWaitingForAKeyHalfway) {
 }
 
 TEST(StateEqnsShowResults, PrintsTheClosedSystem) {
+  std::ostringstream out;
   StateEqns S(1, 0, 2, 1, 0);
   S.Ap = Eigen::MatrixXd::Constant(1, 1, -2);
   S.Bp = Eigen::MatrixXd::Zero(1, 2);
   S.Gp = Eigen::MatrixXd::Ones(1, 1);
   S.Hp = Eigen::MatrixXd::Zero(1, 2);
-  testing::internal::CaptureStdout();
-  S.showResults();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  S.showResults(out);
+  EXPECT_EQ(out.str(),
             "\nAp:\n1x1 [\n-2\n]\nBp:\n1x2 [\n0 0\n]\nGp:\n1x1 [\n1\n]\nHp:\n1x2 [\n0 0\n]");
 }
 

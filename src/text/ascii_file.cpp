@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 
 namespace {
 
@@ -25,7 +24,7 @@ int openExisting(const std::string& filename, struct stat& info) {
 
 }  // namespace
 
-std::unique_ptr<ASCIIFile> ASCIIFile::open(const std::string& filename) {
+std::unique_ptr<ASCIIFile> ASCIIFile::open(const std::string& filename, std::ostream& messages) {
   struct stat info;
   int fd = openExisting(filename, info);
   if (fd == -1 && errno == ENOENT) {
@@ -43,21 +42,21 @@ std::unique_ptr<ASCIIFile> ASCIIFile::open(const std::string& filename) {
     return nullptr;
   }
   FileIdentity id{info.st_dev, info.st_ino};
-  return std::unique_ptr<ASCIIFile>(new ASCIIFile(stream, id, std::string()));
+  return std::unique_ptr<ASCIIFile>(new ASCIIFile(stream, id, std::string(), messages));
 }
 
-std::unique_ptr<ASCIIFile> ASCIIFile::fromBytes(const std::string& bytes) {
+std::unique_ptr<ASCIIFile> ASCIIFile::fromBytes(const std::string& bytes, std::ostream& messages) {
   // fmemopen needs a buffer of at least one byte; an empty file reads as empty
   // anyway because the stream's size is given as 0.
   std::string store = bytes.empty() ? std::string(1, '\0') : bytes;
-  std::unique_ptr<ASCIIFile> file(new ASCIIFile(nullptr, std::nullopt, std::move(store)));
+  std::unique_ptr<ASCIIFile> file(new ASCIIFile(nullptr, std::nullopt, std::move(store), messages));
   file->stream = fmemopen(file->memoryBytes.data(), bytes.size(), "rb");
   if (file->stream == nullptr) return nullptr;
   return file;
 }
 
-ASCIIFile::ASCIIFile(FILE* s, std::optional<FileIdentity> id, std::string bytes)
-    : stream(s), fileIdentity(id), memoryBytes(std::move(bytes)) {}
+ASCIIFile::ASCIIFile(FILE* s, std::optional<FileIdentity> id, std::string bytes, std::ostream& out)
+    : stream(s), fileIdentity(id), memoryBytes(std::move(bytes)), messages(out) {}
 
 ASCIIFile::~ASCIIFile() {
   if (stream != nullptr) fclose(stream);
@@ -74,7 +73,7 @@ bool ASCIIFile::isEmpty() const {
 bool ASCIIFile::rewind() { return fseek(stream, 0, SEEK_SET) == 0; }
 
 bool ASCIIFile::reportOverflow() {
-  std::cout << "getLine overflow" << std::endl;
+  messages << "getLine overflow" << std::endl;
   EOFfound = true;
   overflow = true;
   return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 // Where a file lives on disk, so that a writer can tell it would overwrite it.
@@ -22,10 +23,11 @@ class ASCIIFile {
 
   // Opens `filename` for reading. A name that does not exist is first created,
   // empty; an existing file is never truncated. Null when the name can be
-  // neither opened as a regular file nor created.
-  static std::unique_ptr<ASCIIFile> open(const std::string& filename);
+  // neither opened as a regular file nor created. The reader's message goes
+  // to `messages`.
+  static std::unique_ptr<ASCIIFile> open(const std::string& filename, std::ostream& messages);
   // A file whose bytes are `bytes`, for tests and the fuzzer.
-  static std::unique_ptr<ASCIIFile> fromBytes(const std::string& bytes);
+  static std::unique_ptr<ASCIIFile> fromBytes(const std::string& bytes, std::ostream& messages);
 
   ~ASCIIFile();
   ASCIIFile(const ASCIIFile&) = delete;
@@ -50,12 +52,14 @@ class ASCIIFile {
   const std::optional<FileIdentity>& identity() const { return fileIdentity; }
 
  private:
-  ASCIIFile(FILE* stream, std::optional<FileIdentity> id, std::string bytes);
+  ASCIIFile(FILE* stream, std::optional<FileIdentity> id, std::string bytes,
+            std::ostream& messages);
   bool reportOverflow();
 
   FILE* stream;
   std::optional<FileIdentity> fileIdentity;
   std::string memoryBytes;  // backing store of a file made by fromBytes
+  std::ostream& messages;
   bool EOFfound = false;
   bool overflow = false;
   long mark = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,11 @@ struct Reading {
 
 Reading readAll(const std::string& bytes) {
   Reading r;
-  auto file = ASCIIFile::fromBytes(bytes);
-  testing::internal::CaptureStdout();
+  std::ostringstream out;
+  auto file = ASCIIFile::fromBytes(bytes, out);
   std::string line;
   while (file->getLine(line)) r.lines.push_back(line);
-  r.output = testing::internal::GetCapturedStdout();
+  r.output = out.str();
   EXPECT_TRUE(file->eof());
   r.overflowed = file->overflowed();
   return r;
@@ -71,7 +72,8 @@ TEST(ASCIIFileTest, ReportsOverflowAt131Characters) {
 }
 
 TEST(ASCIIFileTest, EofIsSetWithTheLastLineWithoutLineEnd) {
-  auto file = ASCIIFile::fromBytes("A\r\nB");
+  std::ostringstream out;
+  auto file = ASCIIFile::fromBytes("A\r\nB", out);
   std::string line;
   ASSERT_TRUE(file->getLine(line));
   EXPECT_FALSE(file->eof());
@@ -84,8 +86,9 @@ TEST(ASCIIFileTest, EofIsSetWithTheLastLineWithoutLineEnd) {
 }
 
 TEST(ASCIIFileTest, ResetLineDeliversTheLastLineAgain) {
+  std::ostringstream out;
   for (const std::string& bytes : {std::string("A\r\nB\r\nC\r\n"), std::string("A\r\nB\r\nC")}) {
-    auto file = ASCIIFile::fromBytes(bytes);
+    auto file = ASCIIFile::fromBytes(bytes, out);
     std::string line;
     ASSERT_TRUE(file->getLine(line));
     ASSERT_TRUE(file->getLine(line));
@@ -102,7 +105,8 @@ TEST(ASCIIFileTest, ResetLineDeliversTheLastLineAgain) {
 }
 
 TEST(ASCIIFileTest, RewindStartsAgain) {
-  auto file = ASCIIFile::fromBytes("A\r\nB\r\n");
+  std::ostringstream out;
+  auto file = ASCIIFile::fromBytes("A\r\nB\r\n", out);
   std::string line;
   while (file->getLine(line)) {
   }
@@ -112,8 +116,9 @@ TEST(ASCIIFileTest, RewindStartsAgain) {
 }
 
 TEST(ASCIIFileTest, IsEmpty) {
-  EXPECT_TRUE(ASCIIFile::fromBytes("")->isEmpty());
-  EXPECT_FALSE(ASCIIFile::fromBytes("\n")->isEmpty());
+  std::ostringstream out;
+  EXPECT_TRUE(ASCIIFile::fromBytes("", out)->isEmpty());
+  EXPECT_FALSE(ASCIIFile::fromBytes("\n", out)->isEmpty());
 }
 
 class ASCIIFileOpenTest : public testing::Test {
@@ -137,8 +142,9 @@ class ASCIIFileOpenTest : public testing::Test {
 };
 
 TEST_F(ASCIIFileOpenTest, OpensAnExistingFileWithoutChangingIt) {
+  std::ostringstream out;
   write(dir + "/exists", "INPUT u\r\n");
-  auto file = ASCIIFile::open(dir + "/exists");
+  auto file = ASCIIFile::open(dir + "/exists", out);
   ASSERT_NE(file, nullptr);
   std::string line;
   ASSERT_TRUE(file->getLine(line));
@@ -151,13 +157,15 @@ TEST_F(ASCIIFileOpenTest, OpensAnExistingFileWithoutChangingIt) {
 }
 
 TEST_F(ASCIIFileOpenTest, OpensAReadOnlyFile) {
+  std::ostringstream out;
   write(dir + "/readonly", "x\n");
   chmod((dir + "/readonly").c_str(), 0444);
-  EXPECT_NE(ASCIIFile::open(dir + "/readonly"), nullptr);
+  EXPECT_NE(ASCIIFile::open(dir + "/readonly", out), nullptr);
 }
 
 TEST_F(ASCIIFileOpenTest, CreatesAMissingFileEmpty) {
-  auto file = ASCIIFile::open(dir + "/missing");
+  std::ostringstream out;
+  auto file = ASCIIFile::open(dir + "/missing", out);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->isEmpty());
   struct stat info;
@@ -166,11 +174,12 @@ TEST_F(ASCIIFileOpenTest, CreatesAMissingFileEmpty) {
 }
 
 TEST_F(ASCIIFileOpenTest, RefusesWhatCanBeNeitherOpenedNorCreated) {
+  std::ostringstream out;
   mkdir((dir + "/sub").c_str(), 0755);
-  EXPECT_EQ(ASCIIFile::open(dir + "/sub"), nullptr);  // a directory
-  EXPECT_EQ(ASCIIFile::open(dir + "/nodir/file"), nullptr);
+  EXPECT_EQ(ASCIIFile::open(dir + "/sub", out), nullptr);  // a directory
+  EXPECT_EQ(ASCIIFile::open(dir + "/nodir/file", out), nullptr);
   write(dir + "/exists", "x");
-  EXPECT_EQ(ASCIIFile::open(dir + "/exists/file"), nullptr);  // through a regular file
+  EXPECT_EQ(ASCIIFile::open(dir + "/exists/file", out), nullptr);  // through a regular file
 }
 
 }  // namespace

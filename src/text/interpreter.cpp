@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 
 namespace {
 
@@ -53,7 +52,7 @@ size_t numberPrefixLength(const std::string& s) {
 
 }  // namespace
 
-Interpreter::Interpreter(int nk, const char* const ks[]) {
+Interpreter::Interpreter(int nk, const char* const ks[], std::ostream& out) : messages(out) {
   for (int k = 0; k < nk && k < kMaxKeys; ++k) keys.emplace_back(ks[k]);
 }
 
@@ -95,7 +94,7 @@ bool Interpreter::moreFields() {
 
 bool Interpreter::isComment() {
   if (workingLine.empty() || workingLine[0] != '*') return false;
-  if (doDebug) std::cout << "* comment line" << std::endl;
+  if (doDebug) messages << "* comment line" << std::endl;
   return true;
 }
 
@@ -116,7 +115,7 @@ bool Interpreter::getKey(int& keyNumb) {
   std::string field = nextField();
   if (!getKey(field, keyNumb)) return false;
   stripToken(field);
-  if (doDebug) std::cout << "in getKey; remainder: " << workingLine << std::endl;
+  if (doDebug) messages << "in getKey; remainder: " << workingLine << std::endl;
   return true;
 }
 
@@ -131,12 +130,12 @@ bool Interpreter::isValidName(const std::string& token) {
 bool Interpreter::getName(std::string& theName) {
   removeWhitespace();
   if (workingLine.empty()) {
-    std::cout << "//ERROR: Name is missing" << std::endl;
+    messages << "//ERROR: Name is missing" << std::endl;
     return false;
   }
   std::string field = nextField();
   if (!isValidName(field)) {
-    std::cout << "//ERROR: \"" << field << "\" is not a valid name" << std::endl;
+    messages << "//ERROR: \"" << field << "\" is not a valid name" << std::endl;
     return false;
   }
   stripToken(field);
@@ -152,12 +151,12 @@ bool Interpreter::getDouble(const std::string& theToken, double& value) {
     value = std::strtod(theToken.substr(0, length).c_str(), nullptr);
   }
   if (length < theToken.size()) {
-    std::cout << "//ERROR: error in double: " << theToken.substr(length) << std::endl;
+    messages << "//ERROR: error in double: " << theToken.substr(length) << std::endl;
     return false;
   }
   // Overflow is refused; underflow to a subnormal number or zero is a number.
   if (errno == ERANGE && std::fabs(value) == HUGE_VAL) {
-    std::cout << "//ERROR: number out of range: " << theToken << std::endl;
+    messages << "//ERROR: number out of range: " << theToken << std::endl;
     return false;
   }
   return true;
@@ -172,7 +171,7 @@ bool Interpreter::getDouble(double& value) {
   value = read;
   if (!ok) return false;
   stripToken(field);
-  if (doDebug) std::cout << "in getDouble; remainder: " << workingLine << std::endl;
+  if (doDebug) messages << "in getDouble; remainder: " << workingLine << std::endl;
   return true;
 }
 
@@ -180,12 +179,12 @@ bool Interpreter::getChar(char& character) {
   character = ' ';
   removeWhitespace();
   if (workingLine.empty()) {
-    std::cout << "// Error: character field not found" << std::endl;
+    messages << "// Error: character field not found" << std::endl;
     return false;
   }
   std::string field = nextField();
   if (field.size() > 1) {
-    std::cout << "// Error: more than one character if field" << std::endl;
+    messages << "// Error: more than one character if field" << std::endl;
     return false;
   }
   character = field[0];

@@ -6,6 +6,7 @@
 // field that fails to read stays there, so the caller can report the line.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ class Interpreter {
   // The keyword table holds at most this many entries; further ones are dropped.
   static constexpr int kMaxKeys = 30;
 
-  Interpreter(int nk, const char* const ks[]);
+  // Error messages and traces go to `messages`.
+  Interpreter(int nk, const char* const ks[], std::ostream& messages);
 
   void setLine(const std::string& aLine);
   bool isEmpty();
@@ -43,6 +45,8 @@ class Interpreter {
  protected:
   const std::string& currentLine() const { return line; }
   const std::string& remainder() const { return workingLine; }
+
+  std::ostream& messages;
 
  private:
   std::string nextField() const;

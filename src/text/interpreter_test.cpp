@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,12 @@ const char* const kKeys[] = {"INPUT", "OUTPUT", "SUMMER", "FUNCTION", "CONSTANT"
 // An interpreter on `line`, prepared as the parsers prepare every line.
 class InterpreterTest : public testing::Test {
  protected:
-  InterpreterTest() : in(5, kKeys) {}
+  InterpreterTest() : in(5, kKeys, out) {}
   void set(const std::string& line) {
     in.setLine(line);
     in.isEmpty();
   }
+  std::ostringstream out;  // the interpreter's messages
   Interpreter in;
 };
 
@@ -79,19 +81,19 @@ TEST_F(InterpreterTest, NameMessages) {
   set("INPUT");
   int key;
   ASSERT_TRUE(in.getKey(key));
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getName(name));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "//ERROR: Name is missing\n");
+  EXPECT_EQ(out.str(), "//ERROR: Name is missing\n");
 
   set("1a b");
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getName(name));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "//ERROR: \"1a\" is not a valid name\n");
+  EXPECT_EQ(out.str(), "//ERROR: \"1a\" is not a valid name\n");
   EXPECT_EQ(name, "before");
   double d;
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_TRUE(in.getDouble(d) == false);  // 1a is still at the front
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "//ERROR: error in double: a\n");
+  EXPECT_EQ(out.str(), "//ERROR: error in double: a\n");
 }
 
 struct NumberCase {
@@ -128,19 +130,17 @@ TEST_F(InterpreterTest, Numbers) {
   for (const auto& c : cases) {
     set(std::string(c.field) + " next");
     double value = -99;
-    testing::internal::CaptureStdout();
+    out.str("");
     bool ok = in.getDouble(value);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.field;
+    EXPECT_EQ(out.str(), c.message) << c.field;
     EXPECT_EQ(ok, c.ok) << c.field;
     if (c.ok || c.value != 0) {
       EXPECT_DOUBLE_EQ(value, c.value) << c.field;
     }
     // A number is taken off the line; anything else stays at its front.
     std::string name;
-    testing::internal::CaptureStdout();
     std::vector<double> values;
     in.getDoubles(values, 1);
-    testing::internal::GetCapturedStdout();
     if (c.ok) {
       EXPECT_TRUE(in.getName(name));
       EXPECT_EQ(name, "next");
@@ -153,9 +153,9 @@ TEST_F(InterpreterTest, Numbers) {
 TEST_F(InterpreterTest, GetDoubleWithoutFieldIsSilent) {
   set("");
   double value = 3;
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getDouble(value));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(out.str(), "");
   EXPECT_EQ(value, 3);
 }
 
@@ -169,19 +169,19 @@ TEST_F(InterpreterTest, GetChar) {
   EXPECT_EQ(name, "r");
 
   set("+r");
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getChar(c));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "// Error: more than one character if field\n");
+  EXPECT_EQ(out.str(), "// Error: more than one character if field\n");
   EXPECT_EQ(c, ' ');
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getName(name));  // +r stays
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "//ERROR: \"+r\" is not a valid name\n");
+  EXPECT_EQ(out.str(), "//ERROR: \"+r\" is not a valid name\n");
 
   set("");
   c = 'x';
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getChar(c));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "// Error: character field not found\n");
+  EXPECT_EQ(out.str(), "// Error: character field not found\n");
   EXPECT_EQ(c, ' ');
 }
 
@@ -195,9 +195,9 @@ TEST_F(InterpreterTest, GetDoublesStopsAtTheLimitAtAWordOrAtTheEnd) {
   EXPECT_EQ(d, 3);
 
   set("1 x 2");
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_TRUE(in.getDoubles(values, 10));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "//ERROR: error in double: x\n");
+  EXPECT_EQ(out.str(), "//ERROR: error in double: x\n");
   EXPECT_EQ(values, std::vector<double>{1});
   std::string name;
   ASSERT_TRUE(in.getName(name));
@@ -206,15 +206,15 @@ TEST_F(InterpreterTest, GetDoublesStopsAtTheLimitAtAWordOrAtTheEnd) {
   EXPECT_EQ(d, 2);
 
   set("");
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getDoubles(values, 10));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(values.empty());
 }
 
 TEST_F(InterpreterTest, DebugTraces) {
   in.setDebugOn();
-  testing::internal::CaptureStdout();
+  out.str("");
   set("INPUT 2 x");
   int key;
   in.getKey(key);
@@ -222,8 +222,7 @@ TEST_F(InterpreterTest, DebugTraces) {
   in.getDouble(d);
   set("* note");
   in.isComment();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "in getKey; remainder: 2 x\nin getDouble; remainder: x\n* comment line\n");
+  EXPECT_EQ(out.str(), "in getKey; remainder: 2 x\nin getDouble; remainder: x\n* comment line\n");
 }
 
 TEST_F(InterpreterTest, SeparatorsAreBlankTabAndLf) {
@@ -231,9 +230,9 @@ TEST_F(InterpreterTest, SeparatorsAreBlankTabAndLf) {
   int key;
   ASSERT_TRUE(in.getKey(key));
   std::string name;
-  testing::internal::CaptureStdout();
+  out.str("");
   EXPECT_FALSE(in.getName(name));  // the CR belongs to the field
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "//ERROR: \"a1\r\" is not a valid name\n");
+  EXPECT_EQ(out.str(), "//ERROR: \"a1\r\" is not a valid name\n");
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 // Draws a parsed block diagram as a Graphviz DOT graph: INPUT and OUTPUT
-// blocks as bare names, summers as circles with the sign of each input on its
-// arrow, FUNCTION blocks as boxes showing numerator over denominator.
+// blocks as plain signal names, summers as circles with the sign of each
+// input inside, beside the point where its arrow ends, FUNCTION blocks as
+// boxes showing their transfer function factor by factor.
 #pragma once
 
 #include <ostream>
-#include <string>
 
 #include "diagram/blocks.h"
-#include "transfer/polynomial.h"
 
-// The polynomial (ascending coefficients) highest power first, as Graphviz
-// HTML-label text: "2s<sup>2</sup> + 3s + 1"; "0" when every coefficient is 0.
-std::string polynomialLabel(const Polynomial& p);
+// The widest line of a FUNCTION block's label, in characters.
+constexpr size_t kLabelWidth = 36;
 
-// Writes the graph of `blocks`, in list order, to `out`. Messages that the
-// transfer functions print while they are multiplied out go to `notes`, so
-// that they cannot end up inside the graph.
+// Writes the graph of `blocks`, in list order, to `out`. Messages about the
+// factors (a quadratic factor the converter skips) go to `notes`, so that
+// they cannot end up inside the graph.
 void writeDot(std::ostream& out, const Blocks& blocks, std::ostream& notes);

@@ -6,29 +6,6 @@
 
 namespace {
 
-TEST(PolynomialLabel, WritesHighestPowerFirst) {
-  struct Case {
-    Polynomial ascending;
-    const char* label;
-  };
-  const Case cases[] = {
-      {{1}, "1"},
-      {{0}, "0"},
-      {{0, 0, 0}, "0"},
-      {{-4}, "-4"},
-      {{1, 1}, "s + 1"},
-      {{6, 5, 1}, "s<sup>2</sup> + 5s + 6"},
-      {{0, 1}, "s"},
-      {{0.5, -1}, "-s + 0.5"},
-      {{-1, 0, 1}, "s<sup>2</sup> - 1"},
-      {{0, 0, -2}, "-2s<sup>2</sup>"},
-      {{2, 0, 0, 3}, "3s<sup>3</sup> + 2"},
-      {{-6, -1.5, 0.25}, "0.25s<sup>2</sup> - 1.5s - 6"},
-      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-7}, "1e-07s<sup>10</sup>"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(polynomialLabel(c.ascending), c.label);
-}
-
 // A diagram built block by block, without the parser.
 class DotWriter : public testing::Test {
  protected:
@@ -45,7 +22,8 @@ class DotWriter : public testing::Test {
 
   static void give(Block* function, const std::vector<Factor>& factors) {
     function->p = std::make_unique<Factors>();
-    for (const Factor& f : factors) function->p->add(f);
+    std::ostringstream out;
+    for (const Factor& f : factors) function->p->add(f, out);
   }
 
   std::string dot() {
@@ -73,55 +51,73 @@ TEST_F(DotWriter, DrawsUnityFeedback) {
   EXPECT_EQ(dot(),
             "digraph diagram {\n"
             "  rankdir=LR;\n"
-            "  edge [labelfontsize=16];\n"
-            "  \"R\" [shape=plaintext];\n"
-            "  \"S\" [shape=circle];\n"
-            "  \"P\" [shape=box, xlabel=\"P\", label=<<table border=\"0\" cellborder=\"0\">"
-            "<tr><td>1</td></tr><hr/><tr><td>s + 1</td></tr></table>>];\n"
-            "  \"Y\" [shape=plaintext];\n"
-            "  \"R\" -> \"S\" [headlabel=\"+\"];\n"
-            "  \"P\" -> \"S\" [headlabel=\"-\"];\n"
+            "  \"R\" [shape=plain];\n"
+            "  \"S\" [shape=circle, margin=0, label=<<table border=\"0\" cellborder=\"0\" "
+            "cellspacing=\"0\" cellpadding=\"1\"><tr><td></td><td></td><td></td></tr>"
+            "<tr><td port=\"w\"><font point-size=\"16\">+</font></td><td>S</td><td></td></tr>"
+            "<tr><td></td><td port=\"s\"><font point-size=\"16\">-</font></td><td></td></tr>"
+            "</table>>];\n"
+            "  \"P\" [shape=box, label=<<table border=\"0\" cellborder=\"0\" cellspacing=\"0\">"
+            "<tr><td><font point-size=\"11\"><b>P</b></font></td></tr>"
+            "<tr><td>1 / (s + 1)</td></tr></table>>];\n"
+            "  \"Y\" [shape=plain];\n"
+            "  \"R\" -> \"S\":w;\n"
+            "  \"P\" -> \"S\":s;\n"
             "  \"S\" -> \"P\";\n"
             "  \"P\" -> \"Y\";\n"
             "}\n");
   EXPECT_EQ(notes.str(), "");
 }
 
-TEST_F(DotWriter, MultipliesOutEverySideOfATransferFunction) {
-  Block* u = add<InputBlock>("u");
-  Block* g = add<FunctionBlock>("g");
-  connect(u, g);
-  // 2 (s + 1) / (s (s^2 + 2s + 5)), the factors in mixed order.
-  give(g, {Factor(kPole, {-1, 2}), Factor(kConstant, {2}), Factor(kIntegrator, {}),
-           Factor(kZero, {-1, 0})});
+// Each input of a summer has a port and a sign cell of its own, so that two
+// signs can never be drawn on top of each other, even for one block named
+// twice or a summer fed by a summer.
+TEST_F(DotWriter, GivesEverySummerInputItsOwnPortAndSkipsUnusedOnes) {
+  Block* a = add<InputBlock>("a");
+  Block* inner = add<SummerBlock>("inner");
+  Block* outer = add<SummerBlock>("outer");
+  Block* open = add<SummerBlock>("open");
+  inner->i1 = a;
+  inner->sign1 = -1;
+  outer->i1 = inner;
+  outer->sign1 = 1;
+  outer->i2 = a;
+  outer->sign2 = -1;
+  outer->i3 = a;
+  outer->sign3 = 1;
+  open->sign1 = 1;  // its input is not connected
+  open->i2 = a;     // not in use: sign 0
   std::string graph = dot();
-  EXPECT_NE(graph.find("<tr><td>2s + 2</td></tr><hr/><tr><td>s<sup>3</sup> + 2s<sup>2</sup> + "
-                       "5s</td></tr>"),
+  EXPECT_NE(graph.find("  \"a\" -> \"inner\":w;\n"
+                       "  \"inner\" -> \"outer\":w;\n"
+                       "  \"a\" -> \"outer\":s;\n"
+                       "  \"a\" -> \"outer\":n;\n"
+                       "}\n"),
+            std::string::npos)
+      << graph;
+  EXPECT_NE(graph.find("<tr><td></td><td port=\"n\"><font point-size=\"16\">+</font></td>"
+                       "<td></td></tr><tr><td port=\"w\"><font point-size=\"16\">+</font></td>"
+                       "<td>outer</td><td></td></tr><tr><td></td><td port=\"s\">"
+                       "<font point-size=\"16\">-</font></td><td></td></tr>"),
+            std::string::npos)
+      << graph;
+  EXPECT_EQ(graph.find("-> \"open\""), std::string::npos) << graph;
+  EXPECT_NE(graph.find("<tr><td></td><td></td><td></td></tr><tr><td port=\"w\">"
+                       "<font point-size=\"16\">+</font></td><td>open</td><td></td></tr>"
+                       "<tr><td></td><td></td><td></td></tr>"),
             std::string::npos)
       << graph;
 }
 
-TEST_F(DotWriter, SignsEveryUsedSummerInputAndSkipsMissingOnes) {
-  Block* a = add<InputBlock>("a");
-  Block* b = add<InputBlock>("b");
-  Block* sum = add<SummerBlock>("sum");
-  Block* open = add<SummerBlock>("open");
-  sum->i1 = a;
-  sum->sign1 = -1;
-  sum->i2 = b;
-  sum->sign2 = 1;
-  sum->i3 = a;
-  sum->sign3 = -1;
-  open->sign1 = 1;  // its input is not connected
-  open->i2 = b;     // not in use: sign 0
+TEST_F(DotWriter, WrapsLongTransferFunctionsAndRaisesPowers) {
+  Block* g = add<FunctionBlock>("g");
+  give(g, std::vector<Factor>(10, Factor(kDenPoly, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})));
   std::string graph = dot();
-  EXPECT_NE(graph.find("  \"a\" -> \"sum\" [headlabel=\"-\"];\n"
-                       "  \"b\" -> \"sum\" [headlabel=\"+\"];\n"
-                       "  \"a\" -> \"sum\" [headlabel=\"-\"];\n"
-                       "}\n"),
+  EXPECT_NE(graph.find("<tr><td>1<br/>/ (s<sup>9</sup> + 2s<sup>8</sup> + 3s<sup>7</sup> + "
+                       "4s<sup>6</sup> + 5s<sup>5</sup><br/>+ 6s<sup>4</sup> + 7s<sup>3</sup> + "
+                       "8s<sup>2</sup> + 9s + 10)<sup>10</sup></td></tr>"),
             std::string::npos)
       << graph;
-  EXPECT_EQ(graph.find("-> \"open\""), std::string::npos) << graph;
 }
 
 TEST_F(DotWriter, QuotesNamesThatAreDotKeywords) {
@@ -129,7 +125,7 @@ TEST_F(DotWriter, QuotesNamesThatAreDotKeywords) {
   Block* graph = add<OutputBlock>("graph");
   connect(node, graph);
   std::string text = dot();
-  EXPECT_NE(text.find("  \"node\" [shape=plaintext];\n  \"graph\" [shape=plaintext];\n"
+  EXPECT_NE(text.find("  \"node\" [shape=plain];\n  \"graph\" [shape=plain];\n"
                       "  \"node\" -> \"graph\";\n"),
             std::string::npos)
       << text;
@@ -141,20 +137,7 @@ TEST_F(DotWriter, KeepsTransferFunctionMessagesOutOfTheGraph) {
   std::string graph = dot();
   EXPECT_EQ(notes.str(), "\n\n omega is <= 0 in quad factor. ignored\n");
   EXPECT_EQ(graph.find("omega"), std::string::npos);
-  EXPECT_NE(graph.find("  \"g\" [shape=box, xlabel=\"g\", label=<1>];\n"), std::string::npos)
-      << graph;
-}
-
-TEST_F(DotWriter, ShowsAGainAsItsValue) {
-  Block* k = add<FunctionBlock>("k");
-  Block* h = add<FunctionBlock>("h");
-  give(k, {Factor(kConstant, {2.5}), Factor(kConstant, {2})});
-  // 3/2 is a gain too, but its denominator is not 1.
-  give(h, {Factor(kConstant, {3}), Factor(kDenPoly, {2})});
-  std::string graph = dot();
-  EXPECT_NE(graph.find("  \"k\" [shape=box, xlabel=\"k\", label=<5>];\n"), std::string::npos)
-      << graph;
-  EXPECT_NE(graph.find("<tr><td>3</td></tr><hr/><tr><td>2</td></tr>"), std::string::npos) << graph;
+  EXPECT_NE(graph.find("<tr><td>1</td></tr>"), std::string::npos) << graph;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "transfer/factor.h"
 
 #include <cmath>
-#include <iostream>
 #include <sstream>
 
 const char* const kindname[10] = {"Zero:", "NumPoly:", "Constant:",  "NumTau:", "NumQuad:",
@@ -44,9 +43,9 @@ std::string Factor::getString() const {
   return oss.str();
 }
 
-void Factor::show() const { std::cout << getString() << std::flush; }
+void Factor::show(std::ostream& out) const { out << getString() << std::flush; }
 
-void Factor::accumulate(Polynomial& poly) const {
+void Factor::accumulate(Polynomial& poly, std::ostream& out) const {
   switch (kind) {
     case kZero:
     case kPole:
@@ -68,7 +67,7 @@ void Factor::accumulate(Polynomial& poly) const {
       if (zeroBound() < omega) {
         poly = polyMult(poly, {1.0, (zeta * 2.0) / omega, (1.0 / omega) / omega});
       } else {
-        std::cout << "\n\n omega is <= 0 in quad factor. ignored" << std::endl;
+        out << "\n\n omega is <= 0 in quad factor. ignored" << std::endl;
       }
       break;
     }

@@ -1,6 +1,7 @@
 // One factor of a transfer function and the polynomial it stands for.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,11 @@ class Factor {
 
   // "   " label, then "  " and each value (polynomials highest power first), "\n".
   std::string getString() const;
-  void show() const;
+  void show(std::ostream& out) const;
 
   // poly *= this factor's polynomial. A quadratic factor whose omega is not
-  // above 1e-306 is skipped with a message, leaving poly as it was.
-  void accumulate(Polynomial& poly) const;
+  // above 1e-306 is skipped with a message on `out`, leaving poly as it was.
+  void accumulate(Polynomial& poly, std::ostream& out) const;
 
   short kind;
   std::vector<double> values;

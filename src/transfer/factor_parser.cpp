@@ -1,6 +1,5 @@
 #include "transfer/factor_parser.h"
 
-#include <iostream>
 #include <vector>
 
 const char* const factorKeys[nFactorKeys] = {"ZERO",  "NUMPOLY", "CONSTANT",   "NUMTAU",  "NUMQUAD",
@@ -11,11 +10,14 @@ namespace {
 
 constexpr int kMaxValues = 10;
 
-void echoStatement(const std::string& aLine) { std::cout << "  STATEMENT: " << aLine << std::endl; }
+void echoStatement(std::ostream& out, const std::string& aLine) {
+  out << "  STATEMENT: " << aLine << std::endl;
+}
 
 }  // namespace
 
-FactorParser::FactorParser(int nk, const char* const ks[]) : Interpreter(nk, ks) {}
+FactorParser::FactorParser(int nk, const char* const ks[], std::ostream& messages)
+    : Interpreter(nk, ks, messages) {}
 
 std::unique_ptr<Factors> FactorParser::execute(ASCIIFile& file) {
   auto theFactors = std::make_unique<Factors>();
@@ -38,7 +40,7 @@ std::unique_ptr<Factors> FactorParser::execute(ASCIIFile& file) {
     int whichKey = -1;
     if (!getKey(whichKey)) {
       trace("// Invalid FACTOR keyword");
-      echoStatement(aLine);
+      echoStatement(messages, aLine);
       return nullptr;
     }
     if (whichKey >= INPUT) {
@@ -50,11 +52,11 @@ std::unique_ptr<Factors> FactorParser::execute(ASCIIFile& file) {
     std::unique_ptr<Factor> aFactor = doLine(whichKey);
     if (!aFactor) {
       trace("???doLine did not return a valid factor");
-      echoStatement(aLine);
+      echoStatement(messages, aLine);
       return nullptr;
     }
-    if (!theFactors->add(*aFactor)) {
-      echoStatement(aLine);
+    if (!theFactors->add(*aFactor, messages)) {
+      echoStatement(messages, aLine);
       return nullptr;
     }
     trace("FACTOR inserted in Factors list");
@@ -78,13 +80,13 @@ std::unique_ptr<Factor> FactorParser::doLine(int whichKey) {
       return quadraticLine(whichKey);
     case INTEGRATOR:
       if (moreFields()) {
-        std::cout << "// Too many fields for INTEGRATOR" << std::endl;
+        messages << "// Too many fields for INTEGRATOR" << std::endl;
         return nullptr;
       }
-      if (doDebug) std::cout << "INTEGRATOR" << std::endl;
+      if (doDebug) messages << "INTEGRATOR" << std::endl;
       return std::make_unique<Factor>(kIntegrator, std::vector<double>());
     default:
-      std::cout << "  switch problem in doLine" << std::endl;
+      messages << "  switch problem in doLine" << std::endl;
       return nullptr;
   }
 }
@@ -95,15 +97,14 @@ std::unique_ptr<Factor> FactorParser::rootLine(int whichKey) {
   std::vector<double> theValues;
   if (!getDoubles(theValues, kMaxValues)) return nullptr;
   if (theValues.size() > 2) {
-    std::cout << "// Too many fields for " << what << std::endl;
+    messages << "// Too many fields for " << what << std::endl;
     return nullptr;
   }
   if (theValues.size() == 1) {
     theValues.push_back(0.0);
-    if (doDebug) std::cout << "REAL " << what << ": " << theValues[0] << std::endl;
+    if (doDebug) messages << "REAL " << what << ": " << theValues[0] << std::endl;
   } else if (doDebug) {
-    std::cout << "COMPLEX " << what << "S: " << theValues[0] << " +-j " << theValues[1]
-              << std::endl;
+    messages << "COMPLEX " << what << "S: " << theValues[0] << " +-j " << theValues[1] << std::endl;
   }
   return std::make_unique<Factor>(whichKey + 1, theValues);
 }
@@ -114,13 +115,13 @@ std::unique_ptr<Factor> FactorParser::polynomialLine(int whichKey) {
   if (!getDoubles(theValues, kMaxValues)) return nullptr;
   // An eleventh coefficient and an unreadable one are both left over.
   if (moreFields()) {
-    std::cout << "// Too many values for " << what << ". Max=10" << std::endl;
+    messages << "// Too many values for " << what << ". Max=10" << std::endl;
     return nullptr;
   }
   if (doDebug) {
-    std::cout << what << ": ";
-    for (double v : theValues) std::cout << v << "  ";
-    std::cout << std::endl;
+    messages << what << ": ";
+    for (double v : theValues) messages << v << "  ";
+    messages << std::endl;
   }
   return std::make_unique<Factor>(whichKey + 1, theValues);
 }
@@ -131,11 +132,11 @@ std::unique_ptr<Factor> FactorParser::singleValueLine(int whichKey) {
   bool read = getDouble(value0);
   // An unreadable number stays in the line and counts as a field too many.
   if (moreFields()) {
-    std::cout << "// Too many fields for " << what << std::endl;
+    messages << "// Too many fields for " << what << std::endl;
     return nullptr;
   }
   if (!read) return nullptr;
-  if (doDebug) std::cout << what << ": " << value0 << std::endl;
+  if (doDebug) messages << what << ": " << value0 << std::endl;
   return std::make_unique<Factor>(whichKey + 1, std::vector<double>{value0});
 }
 
@@ -144,17 +145,17 @@ std::unique_ptr<Factor> FactorParser::quadraticLine(int whichKey) {
   std::vector<double> theValues;
   if (!getDoubles(theValues, kMaxValues)) return nullptr;
   if (theValues.size() == 1) {
-    std::cout << "// Too few fields for " << what << " (2 required)" << std::endl;
+    messages << "// Too few fields for " << what << " (2 required)" << std::endl;
     return nullptr;
   }
   if (theValues.size() > 2) {
-    std::cout << "// Too many fields for " << what << std::endl;
+    messages << "// Too many fields for " << what << std::endl;
     return nullptr;
   }
-  if (doDebug) std::cout << what << ": " << theValues[0] << "  " << theValues[1] << std::endl;
+  if (doDebug) messages << what << ": " << theValues[0] << "  " << theValues[1] << std::endl;
   return std::make_unique<Factor>(whichKey + 1, theValues);
 }
 
 void FactorParser::trace(const char* text) const {
-  if (doDebug) std::cout << text << std::endl;
+  if (doDebug) messages << text << std::endl;
 }

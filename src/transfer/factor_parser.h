@@ -28,11 +28,11 @@ class FactorParser : public Interpreter {
     FUNCTION
   };
 
-  FactorParser(int nk, const char* const ks[]);
+  FactorParser(int nk, const char* const ks[], std::ostream& messages);
 
   // Reads factor lines from the file's position up to the next block
   // statement, which it gives back to the file, or to the end of the file.
-  // Null after a rejected line, reported on standard output.
+  // Null after a rejected line, reported on the parser's messages.
   std::unique_ptr<Factors> execute(ASCIIFile& file);
   // The factor of the current line, whose keyword `whichKey` has been read.
   std::unique_ptr<Factor> doLine(int whichKey);

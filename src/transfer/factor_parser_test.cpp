@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace {
@@ -15,13 +16,13 @@ struct ParseResult {
 };
 
 ParseResult parse(const std::string& bytes, bool debug = false) {
-  std::unique_ptr<ASCIIFile> file = ASCIIFile::fromBytes(bytes);
-  FactorParser parser(nFactorKeys, factorKeys);
+  std::ostringstream out;
+  std::unique_ptr<ASCIIFile> file = ASCIIFile::fromBytes(bytes, out);
+  FactorParser parser(nFactorKeys, factorKeys, out);
   if (debug) parser.setDebugOn();
   ParseResult run;
-  testing::internal::CaptureStdout();
   run.result = parser.execute(*file);
-  run.output = testing::internal::GetCapturedStdout();
+  run.output = out.str();
   run.nextRead = file->getLine(run.nextLine);
   return run;
 }
@@ -206,13 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EndCase>& info) { return info.param.what; });
 
 TEST(FactorParserTest, FactorsKeepFileOrder) {
+  std::ostringstream out;
   ParseResult run = parse("ZERO -1\r\nPOLE -2\r\n* skip\r\nPOLE -3\r\nINPUT r\r\n");
   ASSERT_NE(run.result, nullptr);
   ASSERT_EQ(run.result->entries(), 3u);
   EXPECT_EQ(run.result->factors()[0].kind, kZero);
   EXPECT_EQ(run.result->factors()[2].values, (std::vector<double>{-3.0, 0.0}));
-  run.result->calcPoly(numerator);
-  run.result->calcPoly(denominator);
+  run.result->calcPoly(numerator, out);
+  run.result->calcPoly(denominator, out);
   EXPECT_EQ(run.result->numPoly, (Polynomial{1.0, 1.0}));
   EXPECT_EQ(run.result->denPoly, (Polynomial{6.0, 5.0, 1.0}));
 }
@@ -232,12 +234,13 @@ TEST(FactorParserTest, LineOf130CharactersIsRead) {
 }
 
 TEST(FactorParserTest, KeyOutsideFactorKeywordsIsASwitchProblem) {
-  FactorParser parser(nFactorKeys, factorKeys);
+  std::ostringstream out;
+  FactorParser parser(nFactorKeys, factorKeys, out);
   for (int key : {-1, 10, 13}) {
     parser.setLine("1 2");
-    testing::internal::CaptureStdout();
+    out.str("");
     EXPECT_EQ(parser.doLine(key), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  switch problem in doLine\n");
+    EXPECT_EQ(out.str(), "  switch problem in doLine\n");
   }
 }
 

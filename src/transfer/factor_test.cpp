@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -20,15 +21,16 @@ struct KindCase {
 class FactorKindTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(FactorKindTest, AccumulatesItsPolynomial) {
+  std::ostringstream out;
   const KindCase& c = GetParam();
   Factor aFactor(c.kind, c.given);
 
   Polynomial one{1.0};
-  aFactor.accumulate(one);
+  aFactor.accumulate(one, out);
   EXPECT_EQ(one, c.fromOne);
 
   Polynomial twoPlusS{2.0, 1.0};
-  aFactor.accumulate(twoPlusS);
+  aFactor.accumulate(twoPlusS, out);
   EXPECT_EQ(twoPlusS, c.fromTwoPlusS);
 }
 
@@ -63,10 +65,11 @@ struct ImaginaryCase {
 class RootBoundTest : public testing::TestWithParam<ImaginaryCase> {};
 
 TEST_P(RootBoundTest, ImaginaryPartBelowBoundIsReal) {
+  std::ostringstream out;
   const ImaginaryCase& c = GetParam();
   for (int kind : {kZero, kPole}) {
     Polynomial poly{1.0, 1.0};
-    Factor(kind, {-1.0, c.b}).accumulate(poly);
+    Factor(kind, {-1.0, c.b}).accumulate(poly, out);
     EXPECT_EQ(poly.size(), 2 + c.degreeRise) << "kind " << kind;
   }
 }
@@ -87,13 +90,14 @@ struct OmegaCase {
 class QuadSkipTest : public testing::TestWithParam<OmegaCase> {};
 
 TEST_P(QuadSkipTest, OmegaNotAboveBoundIsSkippedWithMessageEachTime) {
+  std::ostringstream out;
   for (int kind : {kNumQuad, kDenQuad}) {
     Factor quad(kind, {0.5, GetParam().omega});
     Polynomial poly{3.0, 2.0};
-    testing::internal::CaptureStdout();
-    quad.accumulate(poly);
-    quad.accumulate(poly);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(kSkipMessage) + kSkipMessage);
+    out.str("");
+    quad.accumulate(poly, out);
+    quad.accumulate(poly, out);
+    EXPECT_EQ(out.str(), std::string(kSkipMessage) + kSkipMessage);
     EXPECT_EQ(poly, (Polynomial{3.0, 2.0}));
   }
 }
@@ -106,14 +110,15 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, QuadSkipTest,
                          });
 
 TEST(FactorTest, QuadWithTinyPositiveOmegaIsAccepted) {
+  std::ostringstream out;
   Polynomial poly{1.0};
-  testing::internal::CaptureStdout();
-  Factor(kDenQuad, {0.5, 1e-300}).accumulate(poly);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  Factor(kDenQuad, {0.5, 1e-300}).accumulate(poly, out);
+  EXPECT_EQ(out.str(), "");
   EXPECT_EQ(poly.size(), 3u);
 }
 
 TEST(FactorTest, PolynomialKeepsAscendingOrderThroughCopyAndAssignment) {
+  std::ostringstream out;
   for (int kind : {kNumPoly, kDenPoly}) {
     Factor original(kind, {1.0, 2.0, 3.0});
     EXPECT_EQ(original.values, (std::vector<double>{3.0, 2.0, 1.0}));
@@ -128,7 +133,7 @@ TEST(FactorTest, PolynomialKeepsAscendingOrderThroughCopyAndAssignment) {
     EXPECT_EQ(assigned.values, (std::vector<double>{3.0, 2.0, 1.0}));
 
     Polynomial poly{1.0};
-    assigned.accumulate(poly);
+    assigned.accumulate(poly, out);
     EXPECT_EQ(poly, (Polynomial{3.0, 2.0, 1.0}));
   }
 }
@@ -153,12 +158,12 @@ struct TextCase {
 class FactorTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(FactorTextTest, PrintsLabelAndValuesAsWritten) {
+  std::ostringstream out;
   const TextCase& c = GetParam();
   Factor aFactor(c.kind, c.given);
   EXPECT_EQ(aFactor.getString(), c.text);
-  testing::internal::CaptureStdout();
-  aFactor.show();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+  aFactor.show(out);
+  EXPECT_EQ(out.str(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,28 +1,28 @@
 #include "transfer/factors.h"
 
-#include <iostream>
+#include <utility>
 
-bool Factors::add(const Factor& theFactor) {
+bool Factors::add(const Factor& theFactor, std::ostream& out) {
   if (count < maxCount) {
     ++count;
     list.push_back(theFactor);
     return true;
   }
-  std::cout << "// To many factors.  Max = " << maxCount << std::endl;
+  out << "// To many factors.  Max = " << maxCount << std::endl;
   return false;
 }
 
-Polynomial Factors::fold(int which) const {
+Polynomial Factors::fold(int which, std::ostream& out) const {
   Polynomial poly{1.0};
   for (const Factor& aFactor : list) {
     bool onSide = which == numerator ? aFactor.kind <= 5 : which == denominator && aFactor.kind > 5;
-    if (onSide) aFactor.accumulate(poly);
+    if (onSide) aFactor.accumulate(poly, out);
   }
   return poly;
 }
 
-void Factors::calcPoly(int which) {
-  Polynomial poly = fold(which);
+void Factors::calcPoly(int which, std::ostream& out) {
+  Polynomial poly = fold(which, out);
   unsigned degree = static_cast<unsigned>(poly.size() - 1);
   if (which == numerator) {
     numPoly = std::move(poly);
@@ -33,10 +33,14 @@ void Factors::calcPoly(int which) {
   }
 }
 
-int Factors::getOrder(int which) const { return static_cast<int>(fold(which).size()) - 1; }
+int Factors::getOrder(int which, std::ostream& out) const {
+  return static_cast<int>(fold(which, out).size()) - 1;
+}
 
-bool Factors::functionOK() const { return getOrder(numerator) <= getOrder(denominator); }
+bool Factors::functionOK(std::ostream& out) const {
+  return getOrder(numerator, out) <= getOrder(denominator, out);
+}
 
-void Factors::show() const {
-  for (const Factor& aFactor : list) aFactor.show();
+void Factors::show(std::ostream& out) const {
+  for (const Factor& aFactor : list) aFactor.show(out);
 }

@@ -2,6 +2,7 @@
 // written, and the numerator and denominator polynomials they multiply out to.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include "transfer/factor.h"
@@ -13,16 +14,16 @@ constexpr int denominator = 2;
 
 class Factors {
  public:
-  // Appends a factor; the eleventh is refused with a message.
-  bool add(const Factor& theFactor);
+  // Appends a factor; the eleventh is refused with a message on `out`.
+  bool add(const Factor& theFactor, std::ostream& out);
   // Multiplies out the factors of side `which` into numPoly/numDegree or
-  // denPoly/denDegree.
-  void calcPoly(int which);
+  // denPoly/denDegree. A skipped factor says so on `out`, at every call.
+  void calcPoly(int which, std::ostream& out);
   // The degree calcPoly would give side `which`; nothing is stored.
-  int getOrder(int which) const;
+  int getOrder(int which, std::ostream& out) const;
   // The numerator's degree does not exceed the denominator's.
-  bool functionOK() const;
-  void show() const;
+  bool functionOK(std::ostream& out) const;
+  void show(std::ostream& out) const;
 
   size_t entries() const { return list.size(); }
   const std::vector<Factor>& factors() const { return list; }
@@ -35,7 +36,7 @@ class Factors {
   unsigned denDegree = 0;
 
  private:
-  Polynomial fold(int which) const;
+  Polynomial fold(int which, std::ostream& out) const;
 
   std::vector<Factor> list;
 };

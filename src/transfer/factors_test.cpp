@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace {
 
 Factors listOf(const std::vector<Factor>& theFactors) {
+  std::ostringstream out;
   Factors list;
-  for (const Factor& aFactor : theFactors) EXPECT_TRUE(list.add(aFactor));
+  for (const Factor& aFactor : theFactors) EXPECT_TRUE(list.add(aFactor, out));
   return list;
 }
 
@@ -23,17 +25,18 @@ struct SidesCase {
 class FactorsSidesTest : public testing::TestWithParam<SidesCase> {};
 
 TEST_P(FactorsSidesTest, FoldsEachSide) {
+  std::ostringstream out;
   const SidesCase& c = GetParam();
   Factors list = listOf(c.theFactors);
-  list.calcPoly(numerator);
-  list.calcPoly(denominator);
+  list.calcPoly(numerator, out);
+  list.calcPoly(denominator, out);
   EXPECT_EQ(list.numPoly, c.num);
   EXPECT_EQ(list.denPoly, c.den);
   EXPECT_EQ(list.numDegree, c.num.size() - 1);
   EXPECT_EQ(list.denDegree, c.den.size() - 1);
-  EXPECT_EQ(list.getOrder(numerator), static_cast<int>(c.num.size()) - 1);
-  EXPECT_EQ(list.getOrder(denominator), static_cast<int>(c.den.size()) - 1);
-  EXPECT_EQ(list.functionOK(), c.proper);
+  EXPECT_EQ(list.getOrder(numerator, out), static_cast<int>(c.num.size()) - 1);
+  EXPECT_EQ(list.getOrder(denominator, out), static_cast<int>(c.den.size()) - 1);
+  EXPECT_EQ(list.functionOK(out), c.proper);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,16 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SidesCase>& info) { return info.param.what; });
 
 TEST(FactorsTest, TenFactorsAcceptedEleventhRefused) {
+  std::ostringstream out;
   Factors list;
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(list.add(Factor(kPole, {-1.0 - i, 0.0})));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(list.add(Factor(kPole, {-1.0 - i, 0.0}), out));
   EXPECT_EQ(list.count, 10);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(list.add(Factor(kIntegrator, {})));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "// To many factors.  Max = 10\n");
+  out.str("");
+  EXPECT_FALSE(list.add(Factor(kIntegrator, {}), out));
+  EXPECT_EQ(out.str(), "// To many factors.  Max = 10\n");
   EXPECT_EQ(list.count, 10);
   ASSERT_EQ(list.entries(), 10u);
   EXPECT_EQ(list.factors().back().values, (std::vector<double>{-10.0, 0.0}));
-  EXPECT_EQ(list.getOrder(denominator), 10);
+  EXPECT_EQ(list.getOrder(denominator, out), 10);
 }
 
 TEST(FactorsTest, AddKeepsWritingOrder) {
@@ -89,35 +93,36 @@ TEST(FactorsTest, AddKeepsWritingOrder) {
 }
 
 TEST(FactorsTest, SkippedQuadReportsOnEveryFoldOfItsSideOnly) {
+  std::ostringstream out;
   Factors list = listOf({Factor(kPole, {-1.0, 0.0}), Factor(kDenQuad, {0.5, 0.0})});
-  testing::internal::CaptureStdout();
-  list.calcPoly(numerator);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  list.calcPoly(numerator, out);
+  EXPECT_EQ(out.str(), "");
 
   const std::string skip = "\n\n omega is <= 0 in quad factor. ignored\n";
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(list.getOrder(denominator), 1);
-  list.calcPoly(denominator);
-  list.calcPoly(denominator);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), skip + skip + skip);
+  out.str("");
+  EXPECT_EQ(list.getOrder(denominator, out), 1);
+  list.calcPoly(denominator, out);
+  list.calcPoly(denominator, out);
+  EXPECT_EQ(out.str(), skip + skip + skip);
   EXPECT_EQ(list.denPoly, (Polynomial{1.0, 1.0}));
   EXPECT_EQ(list.denDegree, 1u);
 }
 
 TEST(FactorsTest, CalcPolyAgainGivesTheSamePolynomial) {
+  std::ostringstream out;
   Factors list = listOf({Factor(kDenPoly, {1.0, 2.0, 3.0}), Factor(kPole, {-1.0, 1.0})});
-  list.calcPoly(denominator);
+  list.calcPoly(denominator, out);
   Polynomial first = list.denPoly;
-  list.calcPoly(denominator);
+  list.calcPoly(denominator, out);
   EXPECT_EQ(list.denPoly, first);
   EXPECT_EQ(list.denDegree, 4u);
 }
 
 TEST(FactorsTest, ShowPrintsEveryFactorInOrder) {
+  std::ostringstream out;
   Factors list = listOf({Factor(kZero, {-2.0, 0.0}), Factor(kIntegrator, {})});
-  testing::internal::CaptureStdout();
-  list.show();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Zero:  -2  0\n   Integrator\n");
+  list.show(out);
+  EXPECT_EQ(out.str(), "   Zero:  -2  0\n   Integrator\n");
 }
 
 }  // namespace

@@ -121,9 +121,9 @@ def check_dot(dot_tool, diagram, inputs, outputs):
                             timeout=60)
     if result.returncode != 0 or result.stderr:
         raise CheckError("zorvante-dot failed: %r" % result.stderr)
-    graph = result.stdout.decode("ascii")
+    graph = result.stdout.decode("utf-8")
     for name in inputs + outputs:
-        if '"%s" [shape=plaintext]' % name not in graph:
+        if '"%s" [shape=plain]' % name not in graph:
             raise CheckError("zorvante-dot does not draw %s as a terminal" % name)
     graphviz = shutil.which("dot")
     if graphviz:
