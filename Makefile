@@ -5,6 +5,8 @@ EXAMPLE ?= examples/unity_feedback.dia
 PREFIX ?= /usr/local
 # Repeated runs, reported as median, mean and spread.
 BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+# Rounds of whole runs, each program once per round.
+BENCH_ROUNDS ?= 300
 
 # The robustness checks that `make test` adds: the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
@@ -59,10 +61,13 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The whole pipeline in process and whole runs of zorvante, timed with Google Benchmark.
+# The whole pipeline in process (Google Benchmark), then whole runs of zorvante
+# side by side with the two static C reference programs, and the target ratios.
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target pipeline_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target pipeline_bench process_bench
 	@$(BUILD)/pipeline_bench $(BENCH_ARGS)
+	@echo
+	@$(BUILD)/process_bench $(BENCH_ROUNDS)
 
 # `make install PREFIX=$$HOME/.local` installs the three programs and the manual page.
 install: build

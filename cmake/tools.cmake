@@ -1,5 +1,5 @@
 # The user tools: zorvante-show and zorvante-dot, the install rules, the
-# pipeline benchmark, and the tests of the tools and the bundled examples.
+# benchmarks (cmake/bench.cmake), and the tests of the tools and the bundled examples.
 
 file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/tools/*.cpp)
 list(FILTER tool_sources EXCLUDE REGEX "_test\\.cpp$")
@@ -14,20 +14,7 @@ include(GNUInstallDirs)
 install(TARGETS zorvante zorvante-show zorvante-dot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvante.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The whole pipeline in process, and whole runs of zorvante against a program
-# that does nothing, so that start-up cost is measured on the same machine.
-find_package(benchmark QUIET)
-if(benchmark_FOUND)
-  add_executable(empty_program bench/empty_program.cpp)
-  add_executable(pipeline_bench bench/pipeline_bench.cpp)
-  target_link_libraries(pipeline_bench PRIVATE zorvante_core benchmark::benchmark)
-  target_compile_definitions(pipeline_bench PRIVATE
-                             ZORVANTE_PROGRAM="$<TARGET_FILE:zorvante>"
-                             EMPTY_PROGRAM="$<TARGET_FILE:empty_program>")
-  add_dependencies(pipeline_bench zorvante empty_program)
-else()
-  message(STATUS "Google Benchmark not found: no pipeline_bench (apt-get install libbenchmark-dev)")
-endif()
+include(${CMAKE_SOURCE_DIR}/cmake/bench.cmake)
 
 # BUILD_TESTING is defined by include(CTest), which comes after this file.
 if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
