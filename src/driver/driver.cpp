@@ -21,18 +21,22 @@ namespace {
 
 const char kUsage[] =
     "Usage: zorvante DIAGRAM [MATFILE]\n"
-    "       zorvante --help | --version\n"
-    "Turns the block diagram in the file DIAGRAM into state equations and writes\n"
-    "them to MATFILE as a MATLAB MAT-file with the matrices a, b, c and d.\n"
-    "  DIAGRAM  the diagram file; - reads it from standard input. A file that\n"
-    "           does not exist is created empty.\n"
-    "  MATFILE  the MAT-file to write, named exactly so; matlab.mat by default.\n"
-    "  --       ends the options: what follows is DIAGRAM [MATFILE].\n"
-    "Exit status: 0 when the diagram is missing, empty or rejected (or after\n"
-    "--help and --version), 1 when it was accepted (the last line says whether\n"
-    "the state equations were written), 2 after a fatal error or an unknown\n"
-    "option.\n"
-    "The manual: man zorvante; the diagram language: docs/language.md.\n";
+    "       zorvante --help | -h | --version\n"
+    "\n"
+    "Checks the block diagram in the file DIAGRAM and writes its state equations\n"
+    "to MATFILE, a MATLAB MAT-file holding the matrices a, b, c and d.\n"
+    "\n"
+    "  DIAGRAM   the diagram file; - reads the diagram from standard input.\n"
+    "            A file that does not exist is created empty.\n"
+    "  MATFILE   the MAT-file to write, named exactly as given (default matlab.mat)\n"
+    "  --        ends the options: the next argument is DIAGRAM, whatever it is\n"
+    "\n"
+    "Exit status: 0 no diagram, an empty one or a rejected one (also after --help\n"
+    "and --version); 1 the diagram was accepted, and the last line says whether the\n"
+    "state equations were written; 2 a fatal error or an unknown option.\n"
+    "\n"
+    "Manual: man zorvante (in the source tree: man -l docs/zorvante.1).\n"
+    "The diagram language: docs/language.md.\n";
 
 // The run once the options are dealt with: argv[first] is the diagram.
 int convert(int argc, const char* const argv[], int first, std::ostream& out, std::ostream& err) {

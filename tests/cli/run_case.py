@@ -6,7 +6,10 @@ A case file holds a header and sections. The header has comment lines
 split like a shell does) and 'status: N', and optionally 'umask: OCTAL' (the
 program's umask) and 'fsize: BYTES' (the program may write files of at most
 that size, like `ulimit -f`, with SIGXFSZ ignored so that a write beyond it
-fails instead of killing the program). Each section starts with a line
+fails instead of killing the program), 'vmem: BYTES' (the program's address
+space is limited to that size, like `ulimit -v`; the case is skipped for a
+sanitizer build, which cannot run so) and 'stdin: NAME' (standard input is
+the file NAME, opened for reading). Each section starts with a line
 '--- KIND [NAME] [OPTIONS]':
 
   --- file NAME [lf] [noeol] [escapes] [mode=OCTAL]
@@ -14,11 +17,17 @@ fails instead of killing the program). Each section starts with a line
         given; 'noeol' leaves the last line without a line end; 'escapes'
         decodes \\r \\n \\t \\0 \\xHH and \\\\ in the text; 'mode=OCTAL' sets
         its permission bits.
+  --- copy NAME PATH     a file made before the run: a copy of PATH, relative
+                         to the top of the source tree
+  --- input [lf] [noeol] [escapes] [repeat=N]
+        Standard input, through a pipe: the text as for a file, N times over.
+        Without it (and without 'stdin:'), standard input is /dev/null.
   --- dir NAME [mode=OCTAL]  a directory made before the run
   --- symlink NAME TARGET    a symbolic link to TARGET made before the run
   --- hardlink NAME TARGET   a second name of the file TARGET made before the run
   --- fifo NAME              a named pipe made before the run
-  --- stdout             the exact standard output (each line ends in LF)
+  --- stdout             the exact standard output (each line ends in LF);
+                         @VERSION@ stands for the version given to the harness
   --- stderr             the exact standard error; without it, it must be empty
   --- mat NAME           NAME is a MAT-file of the records a, b, c, d, each given
                          as 'name RxC: row; row' with blank-separated values
@@ -32,6 +41,7 @@ fails instead of killing the program). Each section starts with a line
                          DIR, by default the working directory)
 
 The run happens in a new temporary directory, which is its working directory.
+A case that cannot run here exits with status 77 (skipped).
 """
 
 import argparse
@@ -47,9 +57,15 @@ import sys
 import tempfile
 
 REL_TOL = 1e-12
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SKIPPED = 77
 
 
 class CaseError(Exception):
+    pass
+
+
+class CaseSkipped(Exception):
     pass
 
 
@@ -80,7 +96,8 @@ def parse_case(path):
         lines = f.read().split("\n")
     if lines and lines[-1] == "":
         lines.pop()
-    case = {"args": [], "status": None, "umask": None, "fsize": None, "sections": []}
+    case = {"args": [], "status": None, "umask": None, "fsize": None, "vmem": None,
+            "stdin": None, "sections": []}
     i = 0
     while i < len(lines) and not lines[i].startswith("--- "):
         line = lines[i]
@@ -92,6 +109,10 @@ def parse_case(path):
             case["umask"] = int(line[len("umask:"):], 8)
         elif line.startswith("fsize:"):
             case["fsize"] = int(line[len("fsize:"):])
+        elif line.startswith("vmem:"):
+            case["vmem"] = int(line[len("vmem:"):])
+        elif line.startswith("stdin:"):
+            case["stdin"] = line[len("stdin:"):].strip()
         elif line.strip() and not line.startswith("#"):
             raise CaseError("unexpected header line: " + line)
         i += 1
@@ -115,7 +136,16 @@ def file_bytes(options, body):
         text += end
     if "escapes" in options:
         text = decode_escapes(text)
-    return text.encode("latin-1")
+    repeat = [int(o[len("repeat="):]) for o in options if o.startswith("repeat=")]
+    return text.encode("latin-1") * (repeat[0] if repeat else 1)
+
+
+def standard_input(case):
+    """The bytes the case pipes to the program, or None."""
+    for kind, words, body in case["sections"]:
+        if kind == "input":
+            return file_bytes(words, body)
+    return None
 
 
 def read_mat(path):
@@ -195,8 +225,12 @@ def make_files(case, work):
     named = set()
     for kind, words, body in case["sections"]:
         target = os.path.join(work, words[0]) if words else None
-        if kind == "file":
-            data = file_bytes(words[1:], body)
+        if kind in ("file", "copy"):
+            if kind == "file":
+                data = file_bytes(words[1:], body)
+            else:
+                with open(os.path.join(SOURCE_ROOT, words[1]), "rb") as f:
+                    data = f.read()
             with open(target, "wb") as f:
                 f.write(data)
             made[words[0]] = data
@@ -212,7 +246,7 @@ def make_files(case, work):
                 made[words[0]] = made[words[1]]
         if kind in ("file", "dir") and option_mode(words[1:]) is not None:
             os.chmod(target, option_mode(words[1:]))
-        if kind not in ("stdout", "stderr", "only") and words:
+        if kind not in ("stdout", "stderr", "only", "input") and words:
             parts = os.path.normpath(words[0]).split(os.sep)
             named.update(os.sep.join(parts[:k]) for k in range(1, len(parts) + 1))
     return made, named
@@ -220,7 +254,7 @@ def make_files(case, work):
 
 def child_setup(case):
     """The process limits of the case, set in the child before the program starts."""
-    if case["umask"] is None and case["fsize"] is None:
+    if case["umask"] is None and case["fsize"] is None and case["vmem"] is None:
         return None
 
     def setup():
@@ -229,7 +263,16 @@ def child_setup(case):
         if case["fsize"] is not None:
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (case["fsize"], case["fsize"]))
+        if case["vmem"] is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (case["vmem"], case["vmem"]))
     return setup
+
+
+def sanitized(program):
+    """True for a program built with AddressSanitizer, which needs far more
+    address space than any limit a case sets."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
 
 
 def check_only(work, words, named):
@@ -249,24 +292,39 @@ def check_type(target, words):
         raise CaseError("%s is not a %s" % (words[0], words[1]))
 
 
-def run_case(zorvante, path, keep=None):
+def expected_text(body, version):
+    text = "".join(l + "\n" for l in body)
+    return text.replace("@VERSION@", version) if version is not None else text
+
+
+def run_case(zorvante, path, keep=None, version=None):
     """Runs the case and checks it. With a list `keep`, appends (name, bytes,
     expected records) for each MAT-file the case checks."""
     case = parse_case(path)
+    if case["vmem"] is not None and sanitized(zorvante):
+        raise CaseSkipped("an address space limit in a sanitizer build")
     with tempfile.TemporaryDirectory(prefix="zorvante-case-") as work:
         made, named = make_files(case, work)
-        result = subprocess.run([zorvante] + case["args"], cwd=work, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-                                preexec_fn=child_setup(case))
+        piped = standard_input(case)
+        feed = {"input": piped} if piped is not None else {"stdin": subprocess.DEVNULL}
+        if case["stdin"] is not None:
+            feed = {"stdin": open(os.path.join(work, case["stdin"]), "rb")}
+        try:
+            result = subprocess.run([zorvante] + case["args"], cwd=work, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=60,
+                                    preexec_fn=child_setup(case), **feed)
+        finally:
+            if case["stdin"] is not None:
+                feed["stdin"].close()
         stdout = result.stdout.decode("latin-1")
         stderr = result.stderr.decode("latin-1")
         expected_stderr = ""
         for kind, words, body in case["sections"]:
             target = os.path.join(work, words[0]) if words else None
             if kind == "stdout":
-                compare_text("stdout", stdout, "".join(l + "\n" for l in body))
+                compare_text("stdout", stdout, expected_text(body, version))
             elif kind == "stderr":
-                expected_stderr = "".join(l + "\n" for l in body)
+                expected_stderr = expected_text(body, version)
             elif kind == "mat":
                 check_mat(target, body)
             elif kind == "absent":
@@ -291,7 +349,7 @@ def run_case(zorvante, path, keep=None):
                 check_type(target, words)
             elif kind == "only":
                 check_only(work, words, named)
-            elif kind not in ("file", "dir", "symlink", "hardlink", "fifo"):
+            elif kind not in ("file", "copy", "input", "dir", "symlink", "hardlink", "fifo"):
                 raise CaseError("unknown section kind " + kind)
         compare_text("stderr", stderr, expected_stderr)
         if result.returncode != case["status"]:
@@ -305,13 +363,17 @@ def run_case(zorvante, path, keep=None):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvante", required=True)
+    parser.add_argument("--version", help="the project's version, for @VERSION@")
     parser.add_argument("case")
     args = parser.parse_args()
     try:
-        run_case(os.path.abspath(args.zorvante), args.case)
+        run_case(os.path.abspath(args.zorvante), args.case, version=args.version)
     except CaseError as e:
         print("FAIL %s: %s" % (args.case, e))
         return 1
+    except CaseSkipped as e:
+        print("skipped %s: %s" % (args.case, e))
+        return SKIPPED
     print("ok %s" % args.case)
     return 0
 
