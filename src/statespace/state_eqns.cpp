@@ -1,5 +1,6 @@
 #include "statespace/state_eqns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -10,6 +11,10 @@ namespace {
 
 // Below this a leading coefficient counts as zero.
 double zeroBound() { return pow(10.0, -306.0); }
+
+bool allFinite(const Polynomial& poly) {
+  return std::all_of(poly.begin(), poly.end(), [](double c) { return std::isfinite(c); });
+}
 
 void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) {
   out << label;
@@ -52,6 +57,11 @@ bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
   // Every placement divides by the leading denominator coefficient.
   if (std::fabs(denPoly[theFactors.denDegree]) < zeroBound()) {
     out << " leading coefficient is zero in StateEqns::installBlock\n" << std::flush;
+    return false;
+  }
+  // The product of the factors overflowed.
+  if (!allFinite(numPoly) || !allFinite(denPoly)) {
+    out << "//ERROR: coefficient out of range in FUNCTION " << theBlock.name << std::endl;
     return false;
   }
   if (nNumCoefs == nDenCoefs) {
