@@ -186,7 +186,7 @@ def run_for_readers(zorvante, path):
     try:
         run_case.run_case(zorvante, path, keep)
     except run_case.CaseSkipped:
-        return []
+        return []  # a case this build cannot run, skipped by its own test too
     return [("%s:%s" % (os.path.basename(path), n), data, expected_records(body))
             for n, data, body in keep]
 
