@@ -31,13 +31,13 @@ bool blockedProduct(const Eigen::MatrixXd& A, const Eigen::MatrixXd& R) {
 
 }  // namespace
 
-void sumWithProduct(const Eigen::MatrixXd& A, const Eigen::MatrixXd& L, const Eigen::MatrixXd& R,
+bool sumWithProduct(const Eigen::MatrixXd& A, const Eigen::MatrixXd& L, const Eigen::MatrixXd& R,
                     Eigen::MatrixXd& sum) {
   std::vector<Eigen::Index> rowOf;
   if (!blockedProduct(A, R) || !L.allFinite() || !R.allFinite() || !singleEntryRows(R, rowOf)) {
     sum = A;
     sum.noalias() += L * R;
-    return;
+    return false;
   }
   // The other terms of an element are finite times zero, zeros that leave
   // the accumulator as it is: it ends as +0 + L(i,k)*R(k,j), and as +0 in a
@@ -51,4 +51,5 @@ void sumWithProduct(const Eigen::MatrixXd& A, const Eigen::MatrixXd& L, const Ei
       sum.col(j) = A.col(j).array() + (0.0 + L.col(k).array() * R(k, j));
     }
   }
+  return true;
 }
