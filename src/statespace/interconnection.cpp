@@ -7,6 +7,7 @@
 
 #include "diagram/blocks.h"
 #include "statespace/inverse.h"
+#include "statespace/large_matrix.h"
 #include "statespace/state_eqns.h"
 #include "statespace/sum_product.h"
 #include "transfer/factors.h"
@@ -153,7 +154,7 @@ bool StateEqns::calculate2() {
 }
 
 bool StateEqns::resultsFinite() const {
-  return Ap.allFinite() && Bp.allFinite() && Gp.allFinite() && Hp.allFinite();
+  return allFiniteFast(Ap) && Bp.allFinite() && Gp.allFinite() && Hp.allFinite();
 }
 
 void StateEqns::showResults(std::ostream& out) const {

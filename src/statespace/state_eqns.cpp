@@ -5,7 +5,7 @@
 #include <iostream>
 #include <vector>
 
-#include "statespace/prefault.h"
+#include "statespace/large_matrix.h"
 #include "transfer/factors.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "statespace/prefault.h"
+#include "statespace/large_matrix.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "statespace/prefault.h"
+#include "statespace/large_matrix.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -28,4 +29,10 @@ bool resizeBacked(Eigen::MatrixXd& m, Eigen::Index rows, Eigen::Index cols) {
   (void)bytes;
   return false;
 #endif
+}
+
+bool allFiniteFast(const Eigen::MatrixXd& m) {
+  // A finite element times 0 is 0, an infinite or NaN one NaN, which the sum
+  // keeps.
+  return std::isfinite((m.array() * 0.0).sum());
 }
