@@ -3,26 +3,36 @@
 
 A case file holds a header and sections. The header has comment lines
 (starting with '#'), 'args: WORDS' (the command line after the program name,
-split like a shell does) and 'status: N', and optionally 'umask: OCTAL' (the
-program's umask) and 'fsize: BYTES' (the program may write files of at most
-that size, like `ulimit -f`, with SIGXFSZ ignored so that a write beyond it
-fails instead of killing the program), 'vmem: BYTES' (the program's address
-space is limited to that size, like `ulimit -v`; the case is skipped for a
-sanitizer build, which cannot run so) and 'stdin: NAME' (standard input is
-the file NAME, opened for reading). Each section starts with a line
-'--- KIND [NAME] [OPTIONS]':
+split like a shell does) and 'status: N', and optionally:
 
-  --- file NAME [lf] [noeol] [escapes] [mode=OCTAL]
+  umask: OCTAL     the program's umask
+  fsize: BYTES     the program may write files of at most that size, as after
+                   `ulimit -f` in a shell: SIGXFSZ keeps its default action
+  vmem: BYTES      the program's address space is limited to that size, like
+                   `ulimit -v`; the case is skipped for a sanitizer build,
+                   which cannot run so
+  stdin: NAME      standard input is the file NAME, opened for reading
+  user: ordinary   the program runs as an ordinary user: as uid and gid 65534
+                   without supplementary groups when the harness is root (in a
+                   work folder everyone may write), else as the harness's user
+  user: root       the program runs as root (the case is skipped otherwise)
+
+Each section starts with a line '--- KIND [NAME] [OPTIONS]':
+
+  --- file NAME [lf] [noeol] [escapes] [mode=OCTAL] [owner=other]
         A file made before the run. Its lines end in CR LF unless 'lf' is
         given; 'noeol' leaves the last line without a line end; 'escapes'
         decodes \\r \\n \\t \\0 \\xHH and \\\\ in the text; 'mode=OCTAL' sets
-        its permission bits.
+        its permission bits. What a case makes belongs to the user the program
+        runs as; 'owner=other' gives it to another user (root for an ordinary
+        run, uid and gid 65534 for root's; the case is skipped when the harness
+        cannot).
   --- copy NAME PATH     a file made before the run: a copy of PATH, relative
                          to the top of the source tree
   --- input [lf] [noeol] [escapes] [repeat=N]
         Standard input, through a pipe: the text as for a file, N times over.
         Without it (and without 'stdin:'), standard input is /dev/null.
-  --- dir NAME [mode=OCTAL]  a directory made before the run
+  --- dir NAME [mode=OCTAL] [owner=other]  a directory made before the run
   --- symlink NAME TARGET    a symbolic link to TARGET made before the run
   --- hardlink NAME TARGET   a second name of the file TARGET made before the run
   --- fifo NAME              a named pipe made before the run
@@ -37,11 +47,14 @@ the file NAME, opened for reading). Each section starts with a line
   --- size NAME BYTES    NAME has that many bytes afterwards
   --- mode NAME OCTAL    NAME has these permission bits afterwards
   --- type NAME KIND     NAME is a KIND afterwards: file, dir, symlink or fifo
+  --- owner NAME WHO     NAME belongs to WHO afterwards, user and group: 'run'
+                         (the user the program ran as) or 'other' (as above)
   --- only [DIR]         no file but those the case names is left behind (in
                          DIR, by default the working directory)
 
 The run happens in a new temporary directory, which is its working directory.
-A case that cannot run here exits with status 77 (skipped).
+A case that cannot run here, or cannot be set up as it asks, exits with
+status 77 (skipped).
 """
 
 import argparse
@@ -49,6 +62,7 @@ import difflib
 import os
 import resource
 import shlex
+import shutil
 import signal
 import stat
 import struct
@@ -58,6 +72,8 @@ import tempfile
 
 REL_TOL = 1e-12
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The ordinary user a root harness runs the program as: nobody on Debian.
+ORDINARY_ID = 65534
 SKIPPED = 77
 
 
@@ -97,7 +113,7 @@ def parse_case(path):
     if lines and lines[-1] == "":
         lines.pop()
     case = {"args": [], "status": None, "umask": None, "fsize": None, "vmem": None,
-            "stdin": None, "sections": []}
+            "stdin": None, "user": None, "sections": []}
     i = 0
     while i < len(lines) and not lines[i].startswith("--- "):
         line = lines[i]
@@ -113,6 +129,10 @@ def parse_case(path):
             case["vmem"] = int(line[len("vmem:"):])
         elif line.startswith("stdin:"):
             case["stdin"] = line[len("stdin:"):].strip()
+        elif line.startswith("user:"):
+            case["user"] = line[len("user:"):].strip()
+            if case["user"] not in ("ordinary", "root"):
+                raise CaseError("unknown user: " + case["user"])
         elif line.strip() and not line.startswith("#"):
             raise CaseError("unexpected header line: " + line)
         i += 1
@@ -191,6 +211,8 @@ def close(a, b):
 
 
 def check_mat(path, body):
+    if not os.path.isfile(path):
+        raise CaseError("%s is not a file" % path)
     actual = read_mat(path)
     expected = [parse_expected_matrix(line) for line in body if line.strip()]
     if [(n, r, c) for n, r, c, _ in actual] != [(n, r, c) for n, r, c, _ in expected]:
@@ -218,11 +240,25 @@ def option_mode(options):
     return None
 
 
-def make_files(case, work):
+def identities(case):
+    """The user and group the program runs as, and those of another user
+    (None when the harness cannot give a file to another user)."""
+    root = os.geteuid() == 0
+    if case["user"] == "root" and not root:
+        raise CaseSkipped("the case runs as root")
+    if root and case["user"] == "ordinary":
+        return (ORDINARY_ID, ORDINARY_ID), (0, 0)
+    if root:
+        return (0, 0), (ORDINARY_ID, ORDINARY_ID)
+    return (os.geteuid(), os.getegid()), None
+
+
+def make_files(case, work, run_id, other_id):
     """Makes what the sections give before the run; returns the bytes of each
     file made and the names the case speaks of, with their parent folders."""
     made = {}
     named = set()
+    owners = []
     for kind, words, body in case["sections"]:
         target = os.path.join(work, words[0]) if words else None
         if kind in ("file", "copy"):
@@ -244,24 +280,33 @@ def make_files(case, work):
             os.link(os.path.join(work, words[1]), target)
             if words[1] in made:
                 made[words[0]] = made[words[1]]
-        if kind in ("file", "dir") and option_mode(words[1:]) is not None:
-            os.chmod(target, option_mode(words[1:]))
+        if kind in ("file", "copy", "dir", "symlink", "fifo"):
+            other = "owner=other" in words[1:]
+            if other and other_id is None:
+                raise CaseSkipped("files of another user need a root harness")
+            owners.append((target, other_id if other else run_id, option_mode(words[1:])))
         if kind not in ("stdout", "stderr", "only", "input") and words:
             parts = os.path.normpath(words[0]).split(os.sep)
             named.update(os.sep.join(parts[:k]) for k in range(1, len(parts) + 1))
+    # Owners before modes, since a change of owner clears setuid and setgid;
+    # the last made first, so that a folder closes only once it is filled.
+    for target, owner, mode in reversed(owners):
+        if os.lstat(target).st_uid != owner[0] or os.lstat(target).st_gid != owner[1]:
+            os.lchown(target, *owner)
+        if mode is not None:
+            os.chmod(target, mode)
     return made, named
 
 
 def child_setup(case):
-    """The process limits of the case, set in the child before the program starts."""
-    if case["umask"] is None and case["fsize"] is None and case["vmem"] is None:
-        return None
-
+    """The process limits of the case, set in the child before the program
+    starts. Signals keep their default actions, as in a shell."""
     def setup():
+        for sig in (signal.SIGXFSZ, signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, signal.SIG_DFL)
         if case["umask"] is not None:
             os.umask(case["umask"])
         if case["fsize"] is not None:
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (case["fsize"], case["fsize"]))
         if case["vmem"] is not None:
             resource.setrlimit(resource.RLIMIT_AS, (case["vmem"], case["vmem"]))
@@ -273,6 +318,28 @@ def sanitized(program):
     address space than any limit a case sets."""
     with open(program, "rb") as f:
         return b"__asan_init" in f.read()
+
+
+def world_traversable(path):
+    path = os.path.abspath(path)
+    while True:
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return False
+        if path == os.path.dirname(path):
+            return True
+        path = os.path.dirname(path)
+
+
+def command_as(run_id, zorvante, args, spare):
+    """The command line that runs zorvante as run_id. Another user gets a copy
+    of the program in the folder `spare`, which every user may reach."""
+    if run_id[0] == os.geteuid():
+        return [zorvante] + args
+    copy = os.path.join(spare, "zorvante")
+    shutil.copy(zorvante, copy)
+    os.chmod(spare, 0o755)
+    return ["setpriv", "--reuid=%d" % run_id[0], "--regid=%d" % run_id[1], "--clear-groups",
+            copy] + args
 
 
 def check_only(work, words, named):
@@ -292,6 +359,13 @@ def check_type(target, words):
         raise CaseError("%s is not a %s" % (words[0], words[1]))
 
 
+def check_owner(target, words, who):
+    info = os.lstat(target)
+    if (info.st_uid, info.st_gid) != who[words[1]]:
+        raise CaseError("%s belongs to %d:%d, expected %s %r" % (
+            words[0], info.st_uid, info.st_gid, words[1], who[words[1]]))
+
+
 def expected_text(body, version):
     text = "".join(l + "\n" for l in body)
     return text.replace("@VERSION@", version) if version is not None else text
@@ -303,15 +377,20 @@ def run_case(zorvante, path, keep=None, version=None):
     case = parse_case(path)
     if case["vmem"] is not None and sanitized(zorvante):
         raise CaseSkipped("an address space limit in a sanitizer build")
-    with tempfile.TemporaryDirectory(prefix="zorvante-case-") as work:
-        made, named = make_files(case, work)
+    run_id, other_id = identities(case)
+    base = None if run_id[0] == os.geteuid() or world_traversable(tempfile.gettempdir()) else "/tmp"
+    with tempfile.TemporaryDirectory(prefix="zorvante-case-", dir=base) as work, \
+            tempfile.TemporaryDirectory(prefix="zorvante-program-", dir=base) as spare:
+        if run_id[0] != os.geteuid():
+            os.chmod(work, 0o777)
+        made, named = make_files(case, work, run_id, other_id)
         piped = standard_input(case)
         feed = {"input": piped} if piped is not None else {"stdin": subprocess.DEVNULL}
         if case["stdin"] is not None:
             feed = {"stdin": open(os.path.join(work, case["stdin"]), "rb")}
         try:
-            result = subprocess.run([zorvante] + case["args"], cwd=work, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, timeout=60,
+            result = subprocess.run(command_as(run_id, zorvante, case["args"], spare), cwd=work,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
                                     preexec_fn=child_setup(case), **feed)
         finally:
             if case["stdin"] is not None:
@@ -347,6 +426,8 @@ def run_case(zorvante, path, keep=None, version=None):
                     raise CaseError("%s has mode %04o, expected %s" % (words[0], mode, words[1]))
             elif kind == "type":
                 check_type(target, words)
+            elif kind == "owner":
+                check_owner(target, words, {"run": run_id, "other": other_id})
             elif kind == "only":
                 check_only(work, words, named)
             elif kind not in ("file", "copy", "input", "dir", "symlink", "hardlink", "fifo"):
