@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "diagram/block.h"
-#include "text/ascii_file.h"
+#include "text/diagram_input.h"
 
 class StateEqns;
 

@@ -7,6 +7,7 @@
 #include <complex>
 #include <map>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ class GenerateStateEquations : public testing::Test {
   // Parses a diagram, one statement per line.
   void parse(const std::string& text) {
     std::ostringstream messages;
-    auto file = ASCIIFile::fromBytes(text, messages);
+    auto file = std::make_unique<ASCIIFile>(text, messages);
     ASSERT_TRUE(file);
     BlockParser parser(nBlockKeys, blockKeys, messages);
     const bool accepted = parser.execute(*file);

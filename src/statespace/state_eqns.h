@@ -13,7 +13,7 @@
 #include <string>
 
 #include "diagram/block.h"
-#include "text/ascii_file.h"
+#include "text/diagram_input.h"
 #include "transfer/polynomial.h"
 
 class StateEqns {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -17,7 +18,7 @@ struct ParseResult {
 
 ParseResult parse(const std::string& bytes, bool debug = false) {
   std::ostringstream out;
-  std::unique_ptr<ASCIIFile> file = ASCIIFile::fromBytes(bytes, out);
+  std::unique_ptr<ASCIIFile> file = std::make_unique<ASCIIFile>(bytes, out);
   FactorParser parser(nFactorKeys, factorKeys, out);
   if (debug) parser.setDebugOn();
   ParseResult run;
