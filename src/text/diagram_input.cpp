@@ -45,7 +45,10 @@ DiagramRead readAll(int fd, std::string& bytes) {
   constexpr size_t kChunk = 64 * 1024;
   while (bytes.size() <= kMaxDiagramBytes) {
     const size_t had = bytes.size();
-    bytes.resize(had + std::min(kChunk, kMaxDiagramBytes + 1 - had));
+    // What was reserved first, then a chunk at a time: a small file costs no
+    // more memory than its size.
+    const size_t room = bytes.capacity() > had ? bytes.capacity() - had : kChunk;
+    bytes.resize(had + std::min(room, kMaxDiagramBytes + 1 - had));
     const ssize_t got = ::read(fd, &bytes[had], bytes.size() - had);
     if (got < 0 && errno == EINTR) {
       bytes.resize(had);
