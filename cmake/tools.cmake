@@ -1,14 +1,17 @@
 # The user tools: zorvante-show and zorvante-dot, the install rules, the
 # benchmarks (cmake/bench.cmake), and the tests of the tools and the bundled examples.
 
+# The tools' own library, on top of the converter's. Only the tools link the
+# numerical and file libraries; zorvante itself stays on Eigen alone.
 file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/tools/*.cpp)
 list(FILTER tool_sources EXCLUDE REGEX "_test\\.cpp$")
-target_sources(zorvante_core PRIVATE ${tool_sources})
+add_library(zorvante_tools STATIC ${tool_sources})
+target_link_libraries(zorvante_tools PUBLIC zorvante_core)
 
 add_executable(zorvante-show src/zorvante_show.cpp)
-target_link_libraries(zorvante-show PRIVATE zorvante_core)
+target_link_libraries(zorvante-show PRIVATE zorvante_tools)
 add_executable(zorvante-dot src/zorvante_dot.cpp)
-target_link_libraries(zorvante-dot PRIVATE zorvante_core)
+target_link_libraries(zorvante-dot PRIVATE zorvante_tools)
 
 include(GNUInstallDirs)
 install(TARGETS zorvante zorvante-show zorvante-dot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -16,13 +19,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvante.1 DESTINATION ${CMAKE_INSTALL_MA
 
 include(${CMAKE_SOURCE_DIR}/cmake/bench.cmake)
 
-# BUILD_TESTING is defined by include(CTest), which comes after this file.
-if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+if(BUILD_TESTING)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   file(GLOB tool_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/tools/*_test.cpp)
   add_executable(tools_tests ${tool_tests})
-  target_link_libraries(tools_tests PRIVATE zorvante_core GTest::gtest GTest::gtest_main)
+  target_link_libraries(tools_tests PRIVATE zorvante_tools GTest::gtest GTest::gtest_main)
   gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60)
 
   find_program(ZORVANTE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)

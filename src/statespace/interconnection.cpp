@@ -1,5 +1,6 @@
 // The generation sequence of a diagram, the connection matrix K, the
 // summers solved out of it and the closed system.
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -31,9 +32,10 @@ int sourceColumn(const Block* source, short Nb, short Nr) {
 }
 
 // A block that one summer names more than once counts each time.
-void addEntry(Eigen::MatrixXd& K, int row, const Block* source, double value, short Nb, short Nr) {
+void addEntry(double* K, short nRows, int row, const Block* source, double value, short Nb,
+              short Nr) {
   const int column = sourceColumn(source, Nb, Nr);
-  if (column >= 0) K(row, column) += value;
+  if (column >= 0) K[indx(static_cast<short>(row), static_cast<short>(column), nRows)] += value;
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   if (!allInstalled) return Generation::kNotGenerated;
 
   Eigen::MatrixXd K(Nb + Nc + Ns, Nb + Nr + Ns);
-  setKValues(K, Nb, Nr, Nc, Ns);
+  setKValues(K.data(), Nb, Nr, Nc, Ns);
   if (!S->calculate1(K)) return Generation::kUnsolvable;
   if (!S->calculate2()) return Generation::kUnsolvable;
   if (!S->resultsFinite()) {
@@ -78,22 +80,24 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   return Generation::kGenerated;
 }
 
-void Blocks::setKValues(Eigen::MatrixXd& K, short Nb, short Nr, short Nc, short Ns) const {
-  K.setZero(Nb + Nc + Ns, Nb + Nr + Ns);
+void Blocks::setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const {
+  const short nRows = Nb + Nc + Ns;
+  std::fill_n(K, nRows * (Nb + Nr + Ns), 0.0);
   for (const auto& theBlock : list) {
     switch (theBlock->kind) {
       case kFunctionKind:
-        addEntry(K, theBlock->index, theBlock->i1, 1.0, Nb, Nr);
+        addEntry(K, nRows, theBlock->index, theBlock->i1, 1.0, Nb, Nr);
         break;
       case kOutputKind:
-        addEntry(K, Nb + theBlock->index, theBlock->i1, 1.0, Nb, Nr);
+        addEntry(K, nRows, Nb + theBlock->index, theBlock->i1, 1.0, Nb, Nr);
         break;
       case kSummerKind: {
         const int signs[] = {theBlock->sign1, theBlock->sign2, theBlock->sign3};
         const Block* const inputs[] = {theBlock->i1, theBlock->i2, theBlock->i3};
         for (int k = 0; k < 3; ++k) {
           if (signs[k] == 0) continue;
-          addEntry(K, Nb + Nc + theBlock->index, inputs[k], static_cast<double>(signs[k]), Nb, Nr);
+          addEntry(K, nRows, Nb + Nc + theBlock->index, inputs[k], static_cast<double>(signs[k]),
+                   Nb, Nr);
         }
         break;
       }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,8 +103,8 @@ TEST_F(GenerateStateEquations, UnityFeedbackConnectionMatrixAndClosedSystem) {
   EXPECT_EQ(printed, "");
 
   // Rows: P's input, Y, S; columns: P's output, R, S.
-  Eigen::MatrixXd K;
-  theBlocks.setKValues(K, 1, 1, 1, 1);
+  Eigen::MatrixXd K(3, 3);
+  theBlocks.setKValues(K.data(), 1, 1, 1, 1);
   EXPECT_EQ(K, matrix(3, 3, {0, 0, 1, 1, 0, 0, -1, 1, 0}));
   StateEqns copy = S();
   ASSERT_TRUE(copy.calculate1(K));
@@ -380,8 +380,8 @@ TEST_F(GenerateStateEquations, BlockNamedTwiceByOneSummerCountsTwice) {
   ASSERT_EQ(generate(), Generation::kGenerated);
   EXPECT_EQ(S().Hp, matrix(1, 1, {0}));
   // In the connection matrix itself (rows Y, E; columns R, E): R cancels.
-  Eigen::MatrixXd K;
-  theBlocks.setKValues(K, 0, 1, 1, 1);
+  Eigen::MatrixXd K(2, 2);
+  theBlocks.setKValues(K.data(), 0, 1, 1, 1);
   EXPECT_EQ(K, matrix(2, 2, {0, 1, 0, 0}));
 
   // S = R + S - S = R.

@@ -35,6 +35,18 @@ size_t elementCount(int mrows, int ncols) {
   return mrows > 0 && ncols > 0 ? static_cast<size_t>(mrows) * static_cast<size_t>(ncols) : 0;
 }
 
+constexpr size_t kHeaderBytes = 20;
+
+// The five little-endian 32-bit integers of a record's header.
+void headerWords(unsigned char (&words)[kHeaderBytes], int type, int mrows, int ncols, int imagf,
+                 size_t namlen) {
+  const int32_t values[] = {type, mrows, ncols, imagf, static_cast<int32_t>(namlen)};
+  for (size_t k = 0; k < 5; ++k) {
+    const uint32_t bits = static_cast<uint32_t>(values[k]);
+    for (size_t b = 0; b < 4; ++b) words[4 * k + b] = static_cast<unsigned char>(bits >> (8 * b));
+  }
+}
+
 // The 20-byte header and the name with its NUL.
 std::string recordHeader(int type, const char* pname, int mrows, int ncols, int imagf) {
   const size_t namlen = std::strlen(pname) + 1;
@@ -73,11 +85,16 @@ bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int im
              const double* preal, const double* pimag) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The elements go out straight from the matrix: a large one is not copied.
+  // Nothing here allocates, so that memory running out cannot leave a
+  // temporary file written halfway.
   if (imagf == 0) {
-    const std::string header = recordHeader(type, pname, mrows, ncols, imagf);
+    const size_t namlen = std::strlen(pname) + 1;
+    unsigned char header[kHeaderBytes];
+    headerWords(header, type, mrows, ncols, imagf, namlen);
     const size_t count = elementCount(mrows, ncols);
     // An empty matrix may have no storage at all: nothing to hand to fwrite.
-    return std::fwrite(header.data(), 1, header.size(), fp) == header.size() &&
+    return std::fwrite(header, 1, kHeaderBytes, fp) == kHeaderBytes &&
+           std::fwrite(pname, 1, namlen, fp) == namlen &&
            (count == 0 || std::fwrite(preal, sizeof(double), count, fp) == count);
   }
 #endif

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "diagram/block.h"
 #include "statespace/large_matrix.h"
 #include "transfer/factors.h"
 

@@ -12,9 +12,9 @@
 #include <ostream>
 #include <string>
 
-#include "diagram/block.h"
 #include "text/diagram_input.h"
-#include "transfer/polynomial.h"
+
+class Block;
 
 class StateEqns {
  public:

@@ -1,6 +1,7 @@
 #include "statespace/whole_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -228,11 +229,35 @@ int linkAndRename(const char* proc, int fd, const char* temporary, const char* t
   return error;
 }
 
+// For its lifetime, this process runs on the CPU it is on now, so that a
+// child it waits for starts there at once instead of queueing for another.
+class OnThisCpu {
+ public:
+  OnThisCpu() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OnThisCpu() {
+    if (pinned_) sched_setaffinity(0, sizeof old_, &old_);
+  }
+  OnThisCpu(const OnThisCpu&) = delete;
+  OnThisCpu& operator=(const OnThisCpu&) = delete;
+
+ private:
+  cpu_set_t old_;
+  bool pinned_ = false;
+};
+
 // Between the link and the rename the complete file has its temporary name,
 // and SIGKILL there would leave it behind. A child process makes both calls,
 // so that killing this process cannot part them. vfork, since a copy of this
 // process would cost more than the two calls.
 int linkAndRenameInChild(const char* proc, int fd, const char* temporary, const char* target) {
+  const OnThisCpu pinned;
   const pid_t child = vfork();
   if (child == 0) _exit(linkAndRename(proc, fd, temporary, target));
   if (child < 0) return linkAndRename(proc, fd, temporary, target);

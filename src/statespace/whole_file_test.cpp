@@ -15,6 +15,11 @@
 
 #include "statespace/test_support.h"
 
+// Names the kind of temporary in test output.
+void PrintTo(Temporary temporary, std::ostream* out) {
+  *out << (temporary == Temporary::kNamed ? "named" : "unnamed") << " temporary";
+}
+
 namespace {
 
 using statespace_testing::readBytes;

@@ -45,8 +45,8 @@ DiagramRead readAll(int fd, std::string& bytes) {
   constexpr size_t kChunk = 64 * 1024;
   while (bytes.size() <= kMaxDiagramBytes) {
     const size_t had = bytes.size();
-    // Into the room the hint reserved, so that a small file is not read into
-    // a large zero-filled buffer; a chunk at a time beyond it.
+    // What was reserved first, then a chunk at a time: a small file costs no
+    // more memory than its size.
     const size_t room = bytes.capacity() > had ? bytes.capacity() - had : kChunk;
     bytes.resize(had + std::min(room, kMaxDiagramBytes + 1 - had));
     const ssize_t got = ::read(fd, &bytes[had], bytes.size() - had);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
+
+#include "text/ascii_file.h"
 
 namespace {
 
