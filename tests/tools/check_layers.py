@@ -16,8 +16,13 @@ RUNTIMES = re.compile(r"^(linux-vdso|ld-linux[-\w]*|lib(c|m|dl|rt|pthread|stdc\+
 
 
 def shared_libraries(program):
-    out = subprocess.run(["ldd", program], stdout=subprocess.PIPE, check=True, text=True).stdout
-    return [os.path.basename(line.split()[0]) for line in out.splitlines() if line.strip()]
+    run = subprocess.run(["ldd", program], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         text=True)
+    # A statically linked program loads nothing at all.
+    if "not a dynamic executable" in run.stdout:
+        return []
+    run.check_returncode()
+    return [os.path.basename(line.split()[0]) for line in run.stdout.splitlines() if line.strip()]
 
 
 def defined_functions(path, *options):
