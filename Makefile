@@ -17,17 +17,28 @@ FUZZ_TEST_SECONDS ?= 20
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test clean test-asan fuzz-build fuzz bench install
+.PHONY: all deps-run deps-test configure configure-test build build-test run test clean \
+        test-asan fuzz-build fuzz bench install
 
 all: build
 
-deps:
-	@scripts/install-deps
+# What building and running need; what the tests need besides.
+deps-run:
+	@scripts/install-deps run
+deps-test:
+	@scripts/install-deps test
 
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A build tree made by `make run` has no tests, so that it needs none of the
+# test packages; `make test` turns them on, and they stay on.
+configure: deps-run
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
+configure-test: deps-test
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 
 build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+build-test: configure-test
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # zorvante exits 1 for an accepted diagram, so 0 and 1 both count as success here.
@@ -40,19 +51,19 @@ run: build
 	  ./zorvante-dot ../$(EXAMPLE) > example.dot && dot -Tpng example.dot -o example.png && \
 	  echo && echo "Diagram drawn in $(BUILD)/example.png"; fi
 
-test: build
+test: build-test
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan fuzz-build
 	@rm -rf $(FUZZ_BUILD)/fuzz-corpus-test
 	@fuzz/run $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS) $(FUZZ_BUILD)/fuzz-corpus-test
 
 # Any sanitizer report aborts the program under test, which fails its test.
-test-asan: deps
+test-asan: deps-test
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVANTE_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-fuzz-build: deps
+fuzz-build: deps-test
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DZORVANTE_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target diagram_fuzzer
@@ -63,7 +74,7 @@ fuzz: fuzz-build
 
 # The whole pipeline in process (Google Benchmark), then whole runs of zorvante
 # side by side with the two static C reference programs, and the target ratios.
-bench: configure
+bench: configure-test
 	@cmake --build $(BUILD) -j $(JOBS) --target pipeline_bench process_bench
 	@$(BUILD)/pipeline_bench $(BENCH_ARGS)
 	@echo

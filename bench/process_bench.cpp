@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   const std::string regressionMat = dir.file("regression.mat");
   const int accepted = 1;
 
-  enum { kEmpty, kSmall, kSmallNew, kStartUp, kWriter, kLargest, kRegression };
+  enum { kEmpty, kSmall, kSmallNew, kSmallNull, kStartUp, kWriter, kLargest, kRegression };
   std::vector<Program> programs = {
       {"static C program doing nothing", {EMPTY_PROGRAM}, 0, "", {}},
       {"zorvante, unity feedback, replacing its MAT-file",
@@ -210,6 +210,11 @@ int main(int argc, char** argv) {
        "",
        {}},
       {"zorvante, unity feedback, new MAT-file", {zorvante, small, newMat}, accepted, newMat, {}},
+      {"zorvante, unity feedback, MAT-file to /dev/null",
+       {zorvante, small, "/dev/null"},
+       accepted,
+       "",
+       {}},
       {"zorvante, no argument (start-up alone)", {zorvante}, 0, "", {}},
       {"static C writer, 540 x 540, replacing its file", {WRITER_PROGRAM, writerMat}, 0, "", {}},
       {"zorvante, largest diagram (540 states), replacing",
@@ -256,6 +261,8 @@ int main(int argc, char** argv) {
   printRatio("unity feedback / static C program doing nothing", wall(kSmall) / wall(kEmpty),
              kSmallTarget);
   std::printf("  %-58s %5.2f\n", "  with a new MAT-file instead", wall(kSmallNew) / wall(kEmpty));
+  std::printf("  %-58s %5.2f\n", "  with the MAT-file to /dev/null",
+              wall(kSmallNull) / wall(kEmpty));
   std::printf("  %-58s %5.2f\n", "  start-up alone", wall(kStartUp) / wall(kEmpty));
   printRatio("largest diagram / static C writer", wall(kLargest) / wall(kWriter), kLargestTarget);
   std::printf("  %-58s %5.2f\n", "  edge-largest-system.dia instead",

@@ -66,6 +66,20 @@ add_test(NAME robust.real_readers
                  --show $<TARGET_FILE:zorvante-show>)
 set_tests_properties(robust.real_readers PROPERTIES TIMEOUT 300)
 
+# The program killed at random moments while it writes the largest MAT-file
+# the language allows: the target is always the old file or the new one. A
+# sanitizer build runs ten times slower, so it is killed fewer times.
+if(ZORVANTE_SANITIZE)
+  set(kill_runs 60)
+else()
+  set(kill_runs 400)
+endif()
+add_test(NAME robust.kill_runs
+         COMMAND ${ZORVANTE_PYTHON} ${robust}/kill_runs.py --zorvante $<TARGET_FILE:zorvante>
+                 --diagram ${CMAKE_SOURCE_DIR}/fuzz/regressions/edge-largest-system.dia
+                 --runs ${kill_runs})
+set_tests_properties(robust.kill_runs PROPERTIES TIMEOUT 120)
+
 # Mutated diagrams against the sanitizer build of the program.
 if(ZORVANTE_SANITIZE)
   add_test(NAME robust.mutate

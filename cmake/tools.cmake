@@ -26,8 +26,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvante.1 DESTINATION ${CMAKE_INSTALL_MA
 
 include(${CMAKE_SOURCE_DIR}/cmake/bench.cmake)
 
-# BUILD_TESTING is defined by include(CTest), which comes after this file.
-if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+if(BUILD_TESTING)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   file(GLOB tool_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/tools/*_test.cpp)

@@ -1,13 +1,14 @@
 // Feeds arbitrary bytes as a diagram file through a whole run of the program,
 // in process, and checks what every run must hold whatever the input: a known
-// exit status, a MAT-file only after a reported success, a well-formed MAT-file,
-// the fatal text exactly when the status says fatal, the diagram file untouched
-// and nothing else left in the working folder. A violation aborts, which the
-// fuzzer (and the replay program) report as a crash.
+// exit status, a MAT-file only after a reported success, a well-formed MAT-file
+// of finite numbers only, the fatal text exactly when the status says fatal,
+// the diagram file untouched and nothing else left in the working folder. A violation aborts, which
+// the fuzzer (and the replay program) report as a crash.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +61,8 @@ bool readInt32(const std::string& bytes, size_t& pos, int32_t& value) {
   return true;
 }
 
-// The Level 4 records a, b, c, d with the sizes of one state-space model, and
-// nothing after them. Empty when the file is right, else what is wrong.
+// The Level 4 records a, b, c, d with the sizes of one state-space model, of
+// finite numbers only, and nothing after them. Empty when the file is right, else what is wrong.
 std::string MATFileProblem(const std::string& bytes) {
   const char* const names[] = {"a", "b", "c", "d"};
   int32_t rows[4], cols[4];
@@ -77,9 +78,15 @@ std::string MATFileProblem(const std::string& bytes) {
     if (bytes.size() - pos < 2 || bytes.compare(pos, 2, std::string(names[r]) + '\0') != 0)
       return "record " + std::to_string(r) + " is not named " + names[r];
     pos += 2;
-    const size_t dataBytes = 8 * static_cast<size_t>(rows[r]) * static_cast<size_t>(cols[r]);
-    if (bytes.size() - pos < dataBytes) return "truncated data of record " + std::to_string(r);
-    pos += dataBytes;
+    const size_t count = static_cast<size_t>(rows[r]) * static_cast<size_t>(cols[r]);
+    if ((bytes.size() - pos) / 8 < count) return "truncated data of record " + std::to_string(r);
+    for (size_t k = 0; k < count; ++k, pos += 8) {
+      uint64_t bits = 0;
+      for (int b = 7; b >= 0; --b) bits = (bits << 8) | static_cast<unsigned char>(bytes[pos + b]);
+      double value;
+      std::memcpy(&value, &bits, 8);
+      if (!std::isfinite(value)) return std::string("a number that is not finite in ") + names[r];
+    }
   }
   if (pos != bytes.size()) return "bytes after the fourth record";
   const int32_t n = rows[0], Nr = cols[1], Nc = rows[2];

@@ -3,19 +3,13 @@
 // with the names of its signals; with --tf its transfer functions, zeros,
 // poles, DC gains, eigenvalues and stability; with --json all of it for
 // scripts.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <iostream>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "diagram/block_parser.h"
 #include "diagram/blocks.h"
-#include "driver/driver.h"
 #include "driver/fatal.h"
-#include "text/ascii_file.h"
+#include "driver/load_diagram.h"
 #include "tools/analysis.h"
 #include "tools/mat_printer.h"
 #include "tools/show_json.h"
@@ -75,27 +69,14 @@ int failed(const std::string& message) {
   return kFailed;
 }
 
-// Parses the diagram `path` into theBlocks with zorvante's parser; its
-// messages go to standard error. False when it gives no diagram.
-bool loadDiagram(const std::string& path) {
-  std::ostream& messages = std::cerr;
-  struct stat info;
-  // Unlike zorvante, a tool that only reads creates no file for a name that does not exist.
-  std::unique_ptr<ASCIIFile> file;
-  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    messages << "// File is empty or doesn't exist" << std::endl;
-    return false;
-  }
-  if (!(file = ASCIIFile::open(path, messages))) {
-    reportFatal(messages, "[OPERR] Could not open file " + path);
-    return false;
-  }
-  if (file->isEmpty()) {
-    messages << "// File is empty or doesn't exist" << std::endl;
-    return false;
-  }
-  BlockParser parser(nBlockKeys, blockKeys, messages);
-  return parser.execute(*file);
+// Parses the diagram `path` ("-" for standard input) into theBlocks with
+// zorvante's parser; its messages go to standard error. A tool that only reads
+// creates no file for a name that does not exist. False when it gives no
+// diagram.
+bool loadNames(const std::string& path) {
+  const LoadedDiagram diagram = loadDiagram(path, std::cerr, MissingDiagram::kReport);
+  if (diagram.status == DiagramLoad::kFatal) reportFatal(std::cerr, diagram.fatal);
+  return diagram.status == DiagramLoad::kParsed;
 }
 
 // The listing, the matrices of the system labelled with `names`.
@@ -139,7 +120,7 @@ int show(const Options& options) {
 
   SignalNames names = defaultNames(system);
   if (!options.diagram.empty()) {
-    if (!loadDiagram(options.diagram)) return kFailed;
+    if (!loadNames(options.diagram)) return kFailed;
     names = diagramNames(theBlocks);
     std::string mismatch = namesMismatch(names, options.diagram, system, options.file);
     if (!mismatch.empty()) return failed(mismatch);

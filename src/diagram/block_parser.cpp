@@ -5,7 +5,9 @@
 #include <memory>
 #include <utility>
 
+#include "diagram/block.h"
 #include "diagram/blocks.h"
+#include "text/ascii_file.h"
 #include "transfer/factor_parser.h"
 
 namespace {

@@ -6,9 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "diagram/block.h"
-#include "text/ascii_file.h"
 #include "text/interpreter.h"
+
+class ASCIIFile;
+class Block;
 
 class BlockParser : public Interpreter {
  public:

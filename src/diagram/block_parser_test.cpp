@@ -1,16 +1,21 @@
 #include "diagram/block_parser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagram/blocks.h"
 #include "text/ascii_file.h"
+#include "text/diagram_input.h"
 #include "transfer/factor.h"
 
 namespace {
@@ -47,7 +52,7 @@ class BlockParserTest : public testing::Test {
   // The file's and the parser's messages, in the order given.
   Parse parse(const std::string& bytes) {
     out.str("");
-    file = ASCIIFile::fromBytes(bytes, out);
+    file = std::make_unique<ASCIIFile>(bytes, out);
     BlockParser parser(14, kBlockKeys, out);
     bool accepted = parser.execute(*file);
     return {accepted, out.str()};
@@ -323,7 +328,7 @@ TEST_F(BlockParserTest, OverlongLineRejectsTheWholeFile) {
 }
 
 TEST_F(BlockParserTest, ExecuteRewindsTheFileBeforeEachPass) {
-  file = ASCIIFile::fromBytes(fileOf({"INPUT u", "OUTPUT y u"}), out);
+  file = std::make_unique<ASCIIFile>(fileOf({"INPUT u", "OUTPUT y u"}), out);
   std::string skipped;
   ASSERT_TRUE(file->getLine(skipped));
   ASSERT_TRUE(file->getLine(skipped));
@@ -331,6 +336,33 @@ TEST_F(BlockParserTest, ExecuteRewindsTheFileBeforeEachPass) {
   EXPECT_TRUE(parser.execute(*file));
   EXPECT_EQ(theBlocks.entries(), 2u);
   EXPECT_EQ(block("y")->i1, block("u"));
+}
+
+// The diagram is read once: rewritten on disk between the passes, the run
+// still sees the version it read.
+TEST_F(BlockParserTest, BothPassesReadTheBytesReadOnce) {
+  char path[] = "/tmp/block-parser-test-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const auto rewrite = [&path](const std::string& bytes) {
+    FILE* f = std::fopen(path, "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  rewrite(fileOf({"INPUT u", "OUTPUT y u"}));
+  DiagramInput input = readDiagram(path, false);
+  ASSERT_EQ(input.status, DiagramRead::kRead);
+  file = std::make_unique<ASCIIFile>(std::move(input.bytes), out);
+  BlockParser parser(14, kBlockKeys, out);
+  ASSERT_TRUE(parser.executePass1(*file));
+  rewrite(fileOf({"INPUT v", "OUTPUT z v", "OUTPUT w v"}));
+  ASSERT_TRUE(file->rewind());
+  EXPECT_TRUE(parser.executePass2(*file)) << out.str();
+  EXPECT_EQ(out.str(), "");
+  ASSERT_EQ(theBlocks.entries(), 2u);
+  EXPECT_EQ(block("y")->i1, block("u"));
+  std::remove(path);
+  close(fd);
 }
 
 // Pass 2 on its own meets blocks that pass 1 never declared.
@@ -346,7 +378,7 @@ TEST_F(BlockParserTest, Pass2AloneReportsUnknownKeywordsAndBlocks) {
   };
   for (const Case& c : cases) {
     out.str("");
-    file = ASCIIFile::fromBytes(c.bytes, out);
+    file = std::make_unique<ASCIIFile>(c.bytes, out);
     BlockParser parser(14, kBlockKeys, out);
     EXPECT_FALSE(parser.executePass2(*file)) << c.bytes;
     EXPECT_EQ(out.str(), c.output);
@@ -355,7 +387,7 @@ TEST_F(BlockParserTest, Pass2AloneReportsUnknownKeywordsAndBlocks) {
 
 TEST_F(BlockParserTest, KeywordIndexOutsideTheTableIsASwitchProblem) {
   BlockParser parser(14, kBlockKeys, out);
-  file = ASCIIFile::fromBytes("", out);
+  file = std::make_unique<ASCIIFile>("", out);
   for (int whichKey : {-1, 14}) {
     out.str("");
     EXPECT_FALSE(parser.doPass1Line(whichKey));
@@ -367,7 +399,7 @@ TEST_F(BlockParserTest, KeywordIndexOutsideTheTableIsASwitchProblem) {
 TEST_F(BlockParserTest, DebugTracesEveryStepAndWaitsForAKey) {
   std::istringstream keys("1234567");
   std::streambuf* savedCin = std::cin.rdbuf(keys.rdbuf());
-  file = ASCIIFile::fromBytes(
+  file = std::make_unique<ASCIIFile>(
       fileOf({"INPUT u", "* comment", "FUNCTION g u", "POLE -1", "OUTPUT y g"}), out);
   BlockParser parser(14, kBlockKeys, out);
   parser.setDebugOn();

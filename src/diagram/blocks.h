@@ -2,7 +2,6 @@
 // statements, with the operations over the whole diagram.
 #pragma once
 
-#include <Eigen/Core>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "diagram/block.h"
-#include "text/ascii_file.h"
+#include "text/diagram_input.h"
 
 class StateEqns;
 
@@ -54,9 +53,12 @@ class Blocks {
   // overwritten.
   Generation generateStateEquations(const std::string& MATFileName, std::ostream& out,
                                     const std::optional<FileIdentity>& diagram = std::nullopt);
-  // The connection matrix: (u; c; z) = K * (y; r; z).
-  void setKValues(Eigen::MatrixXd& K, short Nb, short Nr, short Nc, short Ns) const;
+  // The connection matrix (u; c; z) = K * (y; r; z), into the Nb + Nc + Ns
+  // rows and Nb + Nr + Ns columns of K, stored column by column.
+  void setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const;
 
+  // The state equations of the last generation. Declared only, so that the
+  // block list does not depend on the state-space model it is read into.
   std::unique_ptr<StateEqns> S;
 
  private:

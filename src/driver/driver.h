@@ -5,13 +5,15 @@
 
 // Exit statuses.
 enum ExitStatus {
-  kNothingDone = 0,      // no or empty diagram file, or the diagram was rejected
+  kNothingDone = 0,      // help or version shown, no or empty diagram, or the diagram was rejected
   kDiagramAccepted = 1,  // whether or not state equations could be generated
-  kFatal = 2,            // the diagram file cannot be opened, or the system cannot be solved
+  kFatal = 2,            // an unknown option, a diagram that cannot be read, a system that
+                         // cannot be solved, or no memory left
 };
 
-// argv[1] the diagram file, argv[2] the MAT-file (default "matlab.mat").
-// Messages go to `out`, fatal errors to `err`.
+// zorvante [--help | -h | --version | --] DIAGRAM [MATFILE]: argv[1] the
+// diagram file ("-" for standard input), argv[2] the MAT-file (default
+// "matlab.mat"). Messages go to `out`, fatal errors to `err`.
 int runDriver(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 
 // The block parser's keyword table: block statements at 0 to 3, factors after.

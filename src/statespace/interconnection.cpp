@@ -1,11 +1,16 @@
 // The generation sequence of a diagram, the connection matrix K, the
-// elimination of the summers and the closed system.
-#include <Eigen/LU>
+// summers solved out of it and the closed system.
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "diagram/blocks.h"
+#include "statespace/inverse.h"
+#include "statespace/large_matrix.h"
 #include "statespace/state_eqns.h"
+#include "statespace/sum_product.h"
 #include "transfer/factors.h"
 
 namespace {
@@ -26,42 +31,11 @@ int sourceColumn(const Block* source, short Nb, short Nr) {
   }
 }
 
-void setEntry(Eigen::MatrixXd& K, int row, const Block* source, double value, short Nb, short Nr) {
+// A block that one summer names more than once counts each time.
+void addEntry(double* K, short nRows, int row, const Block* source, double value, short Nb,
+              short Nr) {
   const int column = sourceColumn(source, Nb, Nr);
-  if (column >= 0) K(row, column) = value;
-}
-
-// Row `row` of K holds its summer z with weight w; z = w*z + rest becomes
-// z = rest / (1 - w). False when 1 - w is 0.
-bool solveSelfTerm(Eigen::MatrixXd& K, Eigen::Index row, Eigen::Index column) {
-  const double w = K(row, column);
-  if (w == 0.0) return true;
-  const double divisor = 1.0 - w;
-  if (divisor == 0.0) return false;
-  K.row(row) /= divisor;
-  K(row, column) = 0.0;
-  return true;
-}
-
-// Replaces the summer of `column` in row i by the combination in its own row.
-void substitute(Eigen::MatrixXd& K, Eigen::Index i, Eigen::Index column, Eigen::Index rowPoint) {
-  const double v = K(i, column);
-  if (v == 0.0) return;
-  for (Eigen::Index k = 0; k < K.cols(); ++k) K(i, k) = K(i, k) + v * K(rowPoint, k);
-  K(i, column) = 0.0;
-}
-
-// One sweep over the summer columns, last to first, into rows firstRow up to
-// the last. False when a summer loop has no solution.
-bool eliminateSummers(Eigen::MatrixXd& K, short Ns, Eigen::Index firstRow) {
-  const Eigen::Index nRows = K.rows();
-  const Eigen::Index nColumns = K.cols();
-  Eigen::Index rowPoint = nRows - 1;
-  for (Eigen::Index j = nColumns - 1; j >= nColumns - Ns; --j, --rowPoint) {
-    if (!solveSelfTerm(K, rowPoint, j)) return false;
-    for (Eigen::Index i = nRows - 1; i >= firstRow; --i) substitute(K, i, j, rowPoint);
-  }
-  return true;
+  if (column >= 0) K[indx(static_cast<short>(row), static_cast<short>(column), nRows)] += value;
 }
 
 }  // namespace
@@ -95,29 +69,35 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   if (!allInstalled) return Generation::kNotGenerated;
 
   Eigen::MatrixXd K(Nb + Nc + Ns, Nb + Nr + Ns);
-  setKValues(K, Nb, Nr, Nc, Ns);
+  setKValues(K.data(), Nb, Nr, Nc, Ns);
   if (!S->calculate1(K)) return Generation::kUnsolvable;
   if (!S->calculate2()) return Generation::kUnsolvable;
+  if (!S->resultsFinite()) {
+    out << "//ERROR: state equations out of range" << std::endl;
+    return Generation::kNotGenerated;
+  }
   if (!S->saveMATLABFile(MATFileName, out, diagram)) return Generation::kNotGenerated;
   return Generation::kGenerated;
 }
 
-void Blocks::setKValues(Eigen::MatrixXd& K, short Nb, short Nr, short Nc, short Ns) const {
-  K.setZero(Nb + Nc + Ns, Nb + Nr + Ns);
+void Blocks::setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const {
+  const short nRows = Nb + Nc + Ns;
+  std::fill_n(K, nRows * (Nb + Nr + Ns), 0.0);
   for (const auto& theBlock : list) {
     switch (theBlock->kind) {
       case kFunctionKind:
-        setEntry(K, theBlock->index, theBlock->i1, 1.0, Nb, Nr);
+        addEntry(K, nRows, theBlock->index, theBlock->i1, 1.0, Nb, Nr);
         break;
       case kOutputKind:
-        setEntry(K, Nb + theBlock->index, theBlock->i1, 1.0, Nb, Nr);
+        addEntry(K, nRows, Nb + theBlock->index, theBlock->i1, 1.0, Nb, Nr);
         break;
       case kSummerKind: {
         const int signs[] = {theBlock->sign1, theBlock->sign2, theBlock->sign3};
         const Block* const inputs[] = {theBlock->i1, theBlock->i2, theBlock->i3};
         for (int k = 0; k < 3; ++k) {
           if (signs[k] == 0) continue;
-          setEntry(K, Nb + Nc + theBlock->index, inputs[k], static_cast<double>(signs[k]), Nb, Nr);
+          addEntry(K, nRows, Nb + Nc + theBlock->index, inputs[k], static_cast<double>(signs[k]),
+                   Nb, Nr);
         }
         break;
       }
@@ -128,10 +108,17 @@ void Blocks::setKValues(Eigen::MatrixXd& K, short Nb, short Nr, short Nc, short 
 }
 
 bool StateEqns::calculate1(Eigen::MatrixXd& K) {
-  // Summers into summers first, so that each summer row is left in terms of
-  // FUNCTION outputs and INPUT signals only; then into every row.
-  if (!eliminateSummers(K, Ns, Nb + Nc)) return false;
-  if (!eliminateSummers(K, Ns, 0)) return false;
+  // (u; c; z) = K*(y; r; z): the summer rows z = Kz*(y; r) + Kzz*z give
+  // z = (I - Kzz)^-1 * Kz*(y; r), which goes into every row.
+  const Eigen::Index nOuter = Nb + Nc, nSources = Nb + Nr;
+  const auto summerColumns = K.rightCols(Ns);
+  const std::optional<Eigen::MatrixXd> solve =
+      regularInverse(Eigen::MatrixXd::Identity(Ns, Ns) - summerColumns.bottomRows(Ns));
+  if (!solve) return false;
+  const Eigen::MatrixXd summers = *solve * K.bottomLeftCorner(Ns, nSources);
+  K.topLeftCorner(nOuter, nSources) += summerColumns.topRows(nOuter) * summers;
+  K.bottomLeftCorner(Ns, nSources) = summers;
+  K.rightCols(Ns).setZero();
 
   E = K.block(0, 0, Nb, Nb);
   F = K.block(0, Nb, Nb, Nr);
@@ -143,19 +130,19 @@ bool StateEqns::calculate1(Eigen::MatrixXd& K) {
 bool StateEqns::calculate2() {
   Eigen::MatrixXd IDE = Eigen::MatrixXd::Identity(Nb, Nb);
   IDE = IDE - D * E;
-  if (Nb > 0) {
-    const Eigen::PartialPivLU<Eigen::MatrixXd> LUIDE(IDE);
-    // Also false for a NaN estimate.
-    if (!(1.0 + LUIDE.rcond() > 1.0)) return false;
-    IDE = LUIDE.inverse();
+  if (IDE.allFinite()) {
+    const std::optional<Eigen::MatrixXd> inverse = regularInverse(IDE);
+    if (!inverse) return false;
+    IDE = *inverse;
+  } else {
+    // A feedthrough out of range: there is no loop gain to judge. Every
+    // result then takes the NaN, as each passes through IDE.
+    IDE.setConstant(std::numeric_limits<double>::quiet_NaN());
   }
 
   const Eigen::MatrixXd BE = B * E;
   const Eigen::MatrixXd BEI = BE * IDE;
-  // Ap = A + BEI*C, summed in place: an n x n temporary would double the
-  // work for a large diagram.
-  Ap = A;
-  Ap.noalias() += BEI * C;
+  sumWithProduct(A, BEI, C, Ap);
 
   Eigen::MatrixXd BEID = BEI * D;
   BEID = BEID + B;
@@ -168,6 +155,10 @@ bool StateEqns::calculate2() {
   const Eigen::MatrixXd GIDF = GID * F;
   Hp = GIDF + H;
   return true;
+}
+
+bool StateEqns::resultsFinite() const {
+  return allFiniteFast(Ap) && Bp.allFinite() && Gp.allFinite() && Hp.allFinite();
 }
 
 void StateEqns::showResults(std::ostream& out) const {

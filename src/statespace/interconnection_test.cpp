@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +32,28 @@ Eigen::MatrixXd matrix(Eigen::Index rows, Eigen::Index cols, const std::vector<d
   return m;
 }
 
+// The same diagram with its block statements in the opposite order, each
+// FUNCTION statement still followed by its factor lines.
+std::string reversedStatements(const std::string& text) {
+  std::vector<std::string> groups(1);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string keyword;
+    fields >> keyword;
+    std::transform(keyword.begin(), keyword.end(), keyword.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (keyword == "INPUT" || keyword == "OUTPUT" || keyword == "SUMMER" || keyword == "FUNCTION")
+      groups.emplace_back();
+    groups.back() += line + "\n";
+  }
+  // Lines above the first statement stay on top.
+  std::reverse(groups.begin() + 1, groups.end());
+  std::string reversed;
+  for (const std::string& group : groups) reversed += group;
+  return reversed;
+}
+
 class GenerateStateEquations : public testing::Test {
  protected:
   void SetUp() override { theBlocks.clear(); }
@@ -37,7 +62,7 @@ class GenerateStateEquations : public testing::Test {
   // Parses a diagram, one statement per line.
   void parse(const std::string& text) {
     std::ostringstream messages;
-    auto file = ASCIIFile::fromBytes(text, messages);
+    auto file = std::make_unique<ASCIIFile>(text, messages);
     ASSERT_TRUE(file);
     BlockParser parser(nBlockKeys, blockKeys, messages);
     const bool accepted = parser.execute(*file);
@@ -59,6 +84,11 @@ class GenerateStateEquations : public testing::Test {
   std::string printed;
 };
 
+struct Diagram {
+  const char* what;
+  const char* text;
+};
+
 const char* const kUnityFeedback =
     "* unity feedback around 1/(s+1)\n"
     "INPUT R\n"
@@ -73,8 +103,8 @@ TEST_F(GenerateStateEquations, UnityFeedbackConnectionMatrixAndClosedSystem) {
   EXPECT_EQ(printed, "");
 
   // Rows: P's input, Y, S; columns: P's output, R, S.
-  Eigen::MatrixXd K;
-  theBlocks.setKValues(K, 1, 1, 1, 1);
+  Eigen::MatrixXd K(3, 3);
+  theBlocks.setKValues(K.data(), 1, 1, 1, 1);
   EXPECT_EQ(K, matrix(3, 3, {0, 0, 1, 1, 0, 0, -1, 1, 0}));
   StateEqns copy = S();
   ASSERT_TRUE(copy.calculate1(K));
@@ -255,6 +285,199 @@ TEST_F(GenerateStateEquations, PolynomialsAreComputedOnlyWhereTheSequenceSaysSo)
   EXPECT_EQ(printed, skipped + skipped);
 }
 
+TEST(ReversedStatements, KeepsFactorLinesWithTheirBlock) {
+  EXPECT_EQ(reversedStatements("* c\nINPUT R\nFUNCTION P R\nPOLE -1\n\nOUTPUT Y P\n"),
+            "* c\nOUTPUT Y P\nFUNCTION P R\nPOLE -1\n\nINPUT R\n");
+}
+
+// Each diagram is given as written and with its statements reversed: the
+// verdict must not depend on the order.
+class InEveryOrder : public GenerateStateEquations, public testing::WithParamInterface<Diagram> {
+ protected:
+  std::vector<std::string> orders() const {
+    return {GetParam().text, reversedStatements(GetParam().text)};
+  }
+};
+
+class Unsolvable : public InEveryOrder {};
+
+TEST_P(Unsolvable, IsFatalAndWritesNothing) {
+  for (const std::string& text : orders()) {
+    theBlocks.clear();
+    parse(text);
+    EXPECT_EQ(generate(), Generation::kUnsolvable) << text;
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagrams, Unsolvable,
+                         testing::Values(
+                             // C has the feedthrough 1 and feeds itself: I - D*E = diag(1, 0, 1),
+                             // a zero row and a zero column among non-zero ones.
+                             Diagram{"unit feedthrough fed by itself beside other blocks",
+                                     "INPUT R\n"
+                                     "FUNCTION b d0\nDENTAU 3\n"
+                                     "FUNCTION C C\nPOLE 4\nPOLE 2.6\nZERO 2 0.74\n"
+                                     "FUNCTION d0 d0\nPOLE 0.8\n"
+                                     "OUTPUT Y b\n"
+                                     "OUTPUT Z R\n"},
+                             // P's row (1 - 1, -1) is not zero, P's column is.
+                             Diagram{"a zero column",
+                                     "INPUT R\n"
+                                     "SUMMER S + P + Q\n"
+                                     "FUNCTION P S\nCONSTANT 1\n"
+                                     "FUNCTION Q R\nPOLE -1\n"
+                                     "OUTPUT Y P\n"},
+                             // P's row is zero, its column is not: Q's feedthrough takes P.
+                             Diagram{"a zero row",
+                                     "INPUT R\n"
+                                     "SUMMER S + R + P\n"
+                                     "FUNCTION P S\nCONSTANT 1\n"
+                                     "FUNCTION Q P\nNUMTAU 1\nDENTAU 2\n"
+                                     "OUTPUT Y Q\n"},
+                             Diagram{"a unit gain in a positive loop through two summers",
+                                     "INPUT R\n"
+                                     "SUMMER S1 + R + P\n"
+                                     "SUMMER S2 - S1\n"
+                                     "FUNCTION P S2\nCONSTANT -1\n"
+                                     "OUTPUT Y P\n"},
+                             Diagram{"summers passing a signal round in a circle",
+                                     "INPUT R\n"
+                                     "SUMMER A + R + B\n"
+                                     "SUMMER B + C\n"
+                                     "SUMMER C + B\n"
+                                     "OUTPUT Y A\n"}),
+                         [](const testing::TestParamInfo<Diagram>& info) {
+                           return statespace_testing::testName(info.param.what);
+                         });
+
+TEST_F(GenerateStateEquations, SummerWebIsSolvedAsOneSystem) {
+  // A = R + B, B = C, C = B + A: A = 0, B = C = -R. Taking one summer at a
+  // time meets 1 - 1 on the way.
+  parse(
+      "INPUT R\n"
+      "SUMMER A + R + B\n"
+      "SUMMER B + C\n"
+      "SUMMER C + B + A\n"
+      "OUTPUT Y A\n"
+      "OUTPUT Z C\n");
+  ASSERT_EQ(generate(), Generation::kGenerated);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(S().Hp, matrix(2, 1, {0, -1}));
+}
+
+TEST_F(GenerateStateEquations, BlockNamedTwiceByOneSummerCountsTwice) {
+  // E = 2R - G around 1/(s+1): 2/(s+2).
+  parse("INPUT R\nSUMMER E + R + R - G\nFUNCTION G E\nPOLE -1\nOUTPUT Y G\n");
+  ASSERT_EQ(generate(), Generation::kGenerated);
+  EXPECT_EQ(S().F, matrix(1, 1, {2}));
+  EXPECT_EQ(S().Ap, matrix(1, 1, {-2}));
+  EXPECT_EQ(S().Bp, matrix(1, 1, {2}));
+
+  theBlocks.clear();
+  parse("INPUT R\nSUMMER E + R - R\nOUTPUT Y E\n");
+  ASSERT_EQ(generate(), Generation::kGenerated);
+  EXPECT_EQ(S().Hp, matrix(1, 1, {0}));
+  // In the connection matrix itself (rows Y, E; columns R, E): R cancels.
+  Eigen::MatrixXd K(2, 2);
+  theBlocks.setKValues(K.data(), 0, 1, 1, 1);
+  EXPECT_EQ(K, matrix(2, 2, {0, 1, 0, 0}));
+
+  // S = R + S - S = R.
+  theBlocks.clear();
+  parse("INPUT R\nSUMMER S + R + S - S\nOUTPUT Y S\n");
+  ASSERT_EQ(generate(), Generation::kGenerated);
+  EXPECT_EQ(S().Hp, matrix(1, 1, {1}));
+}
+
+struct OutOfRange {
+  const char* what;
+  const char* text;
+  const char* printed;  // for the statements as written
+};
+
+class NotGenerated : public GenerateStateEquations,
+                     public testing::WithParamInterface<OutOfRange> {};
+
+// The lines of a printout, sorted: messages come in list order.
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_P(NotGenerated, ReportsAndLeavesTheFileAlone) {
+  const OutOfRange& c = GetParam();
+  for (const std::string& text : {std::string(c.text), reversedStatements(c.text)}) {
+    theBlocks.clear();
+    statespace_testing::writeBytes(matFile, "old contents");
+    parse(text);
+    EXPECT_EQ(generate(), Generation::kNotGenerated) << text;
+    EXPECT_EQ(sortedLines(printed), sortedLines(c.printed)) << text;
+    EXPECT_EQ(readBytes(matFile), "old contents");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mat"});
+  }
+  theBlocks.clear();
+  parse(c.text);
+  generate();
+  EXPECT_EQ(printed, c.printed);
+}
+
+const char* const kCoefficientP = "//ERROR: coefficient out of range in FUNCTION P\n";
+const char* const kStateEquations = "//ERROR: state equations out of range\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Overflow, NotGenerated,
+    testing::Values(
+        OutOfRange{"numerator",
+                   "INPUT R\nFUNCTION P R\nCONSTANT 1e200\nCONSTANT 1e200\nOUTPUT Y P\n",
+                   kCoefficientP},
+        OutOfRange{"numerator, beside a second block",
+                   "INPUT R\nFUNCTION P R\nCONSTANT 1e200\nCONSTANT 1e200\n"
+                   "FUNCTION Q P\nPOLE -1\nOUTPUT Y Q\n",
+                   kCoefficientP},
+        OutOfRange{"denominator", "INPUT R\nFUNCTION P R\nPOLE 1e200\nPOLE 1e200\nOUTPUT Y P\n",
+                   kCoefficientP},
+        OutOfRange{"quadratic factor of a tiny frequency",
+                   "INPUT R\nFUNCTION P R\nDENQUAD 0.5 1e-300\nOUTPUT Y P\n", kCoefficientP},
+        OutOfRange{
+            "improper first",
+            "INPUT R\nFUNCTION P R\nNUMPOLY 1e200 0 0\nCONSTANT 1e200\nPOLE -1\nOUTPUT Y P\n",
+            " rational polynomial problem in StateEqns\n"},
+        OutOfRange{"zero leading coefficient first",
+                   "INPUT R\nFUNCTION P R\nCONSTANT 1e200\nCONSTANT 1e200\nDENTAU 0\nOUTPUT Y P\n",
+                   " leading coefficient is zero in StateEqns::installBlock\n"},
+        OutOfRange{"every block looked at",
+                   "INPUT R\n"
+                   "FUNCTION P R\nCONSTANT 1e200\nCONSTANT 1e200\n"
+                   "FUNCTION Q P\nZERO 0\n"
+                   "FUNCTION T Q\nPOLE 1e300 1e300\n"
+                   "OUTPUT Y T\n",
+                   "//ERROR: coefficient out of range in FUNCTION P\n"
+                   " rational polynomial problem in StateEqns\n"
+                   "//ERROR: coefficient out of range in FUNCTION T\n"},
+        // Every block is in range; a = -1e305 - 1e305*1e300 is not.
+        OutOfRange{"only in the products of the closed system",
+                   "INPUT R\nSUMMER S + R - P\nFUNCTION P S\nNUMPOLY 1e300\nDENPOLY 1e-305 1\n"
+                   "OUTPUT Y P\n",
+                   kStateEquations},
+        // d and c of the block overflow in the division; without a loop a
+        // meets them only as 0 * Inf.
+        OutOfRange{"feedthrough out of range, no loop",
+                   "INPUT R\nFUNCTION P R\nNUMPOLY 1e300 1\nDENPOLY 1e-300 1\nOUTPUT Y P\n",
+                   kStateEquations},
+        // I - D*E is not finite: out of range, not unsolvable.
+        OutOfRange{"feedthrough out of range in a loop",
+                   "INPUT R\nSUMMER S + R - P\nFUNCTION P S\nNUMPOLY 1e300 1\nDENPOLY 1e-300 1\n"
+                   "OUTPUT Y P\n",
+                   kStateEquations}),
+    [](const testing::TestParamInfo<OutOfRange>& info) {
+      return statespace_testing::testName(info.param.what);
+    });
+
 // ---------------------------------------------------------------------------
 // The closed system against a direct solution of the diagram's equations.
 
@@ -354,28 +577,29 @@ ComplexMatrix writtenTransfer(const std::vector<statespace_testing::MatRecord>& 
   return d + c * sI_a.fullPivLu().solve(b);
 }
 
-struct Diagram {
-  const char* what;
-  const char* text;
-};
-
 class AgainstDirectSolution : public GenerateStateEquations,
                               public testing::WithParamInterface<Diagram> {};
 
 TEST_P(AgainstDirectSolution, TransferMatricesAgree) {
-  parse(GetParam().text);
-  ASSERT_EQ(generate(), Generation::kGenerated) << printed;
-  auto records = parseMatRecords(readBytes(matFile));
-  ASSERT_TRUE(records);
-  ASSERT_EQ(records->size(), 4u);
-  const int Nr = S().Nr, Nc = S().Nc;
-  for (Complex s : {Complex(0.3, 0.7), Complex(-0.45, 2.1), Complex(1.7, -0.6), Complex(0, 3.3)}) {
-    const ComplexMatrix direct = directTransfer(s, Nr, Nc);
-    const ComplexMatrix written = writtenTransfer(*records, s);
-    ASSERT_GT(direct.norm(), 1e-6) << "s = " << s;
-    EXPECT_LE((written - direct).norm(), kRelTol * direct.norm()) << "s = " << s << "\nwritten\n"
-                                                                  << written << "\ndirect\n"
-                                                                  << direct;
+  for (const std::string& text :
+       {std::string(GetParam().text), reversedStatements(GetParam().text)}) {
+    SCOPED_TRACE(text);
+    theBlocks.clear();
+    parse(text);
+    ASSERT_EQ(generate(), Generation::kGenerated) << printed;
+    auto records = parseMatRecords(readBytes(matFile));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 4u);
+    const int Nr = S().Nr, Nc = S().Nc;
+    for (Complex s :
+         {Complex(0.3, 0.7), Complex(-0.45, 2.1), Complex(1.7, -0.6), Complex(0, 3.3)}) {
+      const ComplexMatrix direct = directTransfer(s, Nr, Nc);
+      const ComplexMatrix written = writtenTransfer(*records, s);
+      ASSERT_GT(direct.norm(), 1e-6) << "s = " << s;
+      EXPECT_LE((written - direct).norm(), kRelTol * direct.norm()) << "s = " << s << "\nwritten\n"
+                                                                    << written << "\ndirect\n"
+                                                                    << direct;
+    }
   }
 }
 
@@ -429,6 +653,16 @@ INSTANTIATE_TEST_SUITE_P(Diagrams, AgainstDirectSolution,
                                                  "FUNCTION P S\n"
                                                  "DENPOLY 3 1 2\nINTEGRATOR\nNUMQUAD 0.7 5\n"
                                                  "OUTPUT Y P\n"},
+                                         Diagram{"a summer web around feedthrough blocks",
+                                                 "INPUT R1\n"
+                                                 "INPUT R2\n"
+                                                 "SUMMER A + R1 + B - P\n"
+                                                 "SUMMER B + C\n"
+                                                 "SUMMER C + B + A\n"
+                                                 "FUNCTION P C\n"
+                                                 "NUMTAU 1\nDENTAU 0.5\n"
+                                                 "SUMMER D + P + P + R2\n"
+                                                 "OUTPUT Y D\n"},
                                          Diagram{"feedthrough blocks in series in a loop",
                                                  "INPUT R\n"
                                                  "SUMMER S + R - B\n"

@@ -1,15 +1,13 @@
 #include "statespace/mat_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
 #include "statespace/state_eqns.h"
+#include "statespace/whole_file.h"
 
 namespace {
 
@@ -37,6 +35,18 @@ size_t elementCount(int mrows, int ncols) {
   return mrows > 0 && ncols > 0 ? static_cast<size_t>(mrows) * static_cast<size_t>(ncols) : 0;
 }
 
+constexpr size_t kHeaderBytes = 20;
+
+// The five little-endian 32-bit integers of a record's header.
+void headerWords(unsigned char (&words)[kHeaderBytes], int type, int mrows, int ncols, int imagf,
+                 size_t namlen) {
+  const int32_t values[] = {type, mrows, ncols, imagf, static_cast<int32_t>(namlen)};
+  for (size_t k = 0; k < 5; ++k) {
+    const uint32_t bits = static_cast<uint32_t>(values[k]);
+    for (size_t b = 0; b < 4; ++b) words[4 * k + b] = static_cast<unsigned char>(bits >> (8 * b));
+  }
+}
+
 // The 20-byte header and the name with its NUL.
 std::string recordHeader(int type, const char* pname, int mrows, int ncols, int imagf) {
   const size_t namlen = std::strlen(pname) + 1;
@@ -50,73 +60,11 @@ std::string recordHeader(int type, const char* pname, int mrows, int ncols, int 
   return bytes;
 }
 
-// Creates the temporary file beside the target, so that rename stays within
-// one file system.
-std::string temporaryTemplate(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  return directory + ".zorvante-XXXXXX";
-}
-
-// The mode a plain create would give a new file: 0666 less the umask.
-mode_t creationMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 bool writeRecords(FILE* fp, const StateEqns& S) {
   return savemat(fp, 0, "a", S.n, S.n, 0, S.Ap.data(), nullptr) &&
          savemat(fp, 0, "b", S.n, S.Nr, 0, S.Bp.data(), nullptr) &&
          savemat(fp, 0, "c", S.Nc, S.n, 0, S.Gp.data(), nullptr) &&
          savemat(fp, 0, "d", S.Nc, S.Nr, 0, S.Hp.data(), nullptr);
-}
-
-// Writes the whole file under the temporary name and renames it over the
-// target; on any failure the temporary is removed and the target untouched.
-bool replaceWith(const std::string& target, mode_t mode, const StateEqns& S) {
-  std::string temporary = temporaryTemplate(target);
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  FILE* fp = fdopen(fd, "wb");
-  if (fp == nullptr) {
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
-  bool written = fchmod(fd, mode) == 0 && writeRecords(fp, S);
-  written = fclose(fp) == 0 && written;
-  if (written && rename(temporary.c_str(), target.c_str()) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
-}
-
-// A device or a named pipe cannot be replaced by a regular file; it is
-// written as it stands. A pipe that nobody reads fails at once rather than
-// hanging the run.
-bool writeInPlace(const std::string& target, const StateEqns& S) {
-  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* fp = fdopen(fd, "wb");
-  if (fp == nullptr) {
-    close(fd);
-    return false;
-  }
-  const bool written = writeRecords(fp, S);
-  return fclose(fp) == 0 && written;
-}
-
-// The file a plain open for writing would write: a symbolic link is followed,
-// so that the link stays and the file it names is replaced.
-std::string resolvedTarget(const std::string& name) {
-  struct stat link;
-  if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
-  char* resolved = realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) return name;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
 }
 
 }  // namespace
@@ -137,11 +85,16 @@ bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int im
              const double* preal, const double* pimag) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The elements go out straight from the matrix: a large one is not copied.
+  // Nothing here allocates, so that memory running out cannot leave a
+  // temporary file written halfway.
   if (imagf == 0) {
-    const std::string header = recordHeader(type, pname, mrows, ncols, imagf);
+    const size_t namlen = std::strlen(pname) + 1;
+    unsigned char header[kHeaderBytes];
+    headerWords(header, type, mrows, ncols, imagf, namlen);
     const size_t count = elementCount(mrows, ncols);
     // An empty matrix may have no storage at all: nothing to hand to fwrite.
-    return std::fwrite(header.data(), 1, header.size(), fp) == header.size() &&
+    return std::fwrite(header, 1, kHeaderBytes, fp) == kHeaderBytes &&
+           std::fwrite(pname, 1, namlen, fp) == namlen &&
            (count == 0 || std::fwrite(preal, sizeof(double), count, fp) == count);
   }
 #endif
@@ -152,18 +105,16 @@ bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int im
 bool StateEqns::saveMATLABFile(const std::string& MATFileName, std::ostream& out,
                                const std::optional<FileIdentity>& diagram) const {
   struct stat existing;
-  const bool exists = stat(MATFileName.c_str(), &existing) == 0;
-  if (exists && diagram && existing.st_dev == diagram->device &&
+  if (diagram && stat(MATFileName.c_str(), &existing) == 0 && existing.st_dev == diagram->device &&
       existing.st_ino == diagram->inode) {
     out << "//ERROR: MAT-file " << MATFileName << " would overwrite the diagram file" << std::endl;
     return false;
   }
-  const bool special = exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
-  const mode_t mode = exists ? (existing.st_mode & 07777) : creationMode();
-  const bool written = special ? writeInPlace(MATFileName, *this)
-                               : replaceWith(resolvedTarget(MATFileName), mode, *this);
-  if (!written) {
-    out << "//ERROR: Cannot write MAT-file " << MATFileName << std::endl;
+  const int error =
+      writeWholeFile(MATFileName, [this](FILE* fp) { return writeRecords(fp, *this); });
+  if (error != 0) {
+    out << "//ERROR: Cannot write MAT-file " << MATFileName << ": " << std::strerror(error)
+        << std::endl;
     return false;
   }
   return true;

@@ -161,11 +161,13 @@ TEST_F(SaveMATLABFile, ReplacedFileKeepsItsMode) {
 TEST_F(SaveMATLABFile, UnwritablePlaceIsReportedAndLeavesNothing) {
   writeBytes(dir.file("plain"), "x");
   ASSERT_EQ(mkdir(dir.file("sub.mat").c_str(), 0755), 0);
-  const std::string names[] = {dir.file("missing/m.mat"), dir.file("plain/m.mat"),
-                               dir.file("sub.mat")};
-  for (const std::string& name : names) {
+  const std::pair<std::string, std::string> failures[] = {
+      {dir.file("missing/m.mat"), "No such file or directory"},
+      {dir.file("plain/m.mat"), "Not a directory"},
+      {dir.file("sub.mat"), "Is a directory"}};
+  for (const auto& [name, reason] : failures) {
     EXPECT_FALSE(save(twoStateSystem(), name));
-    EXPECT_EQ(printed, "//ERROR: Cannot write MAT-file " + name + "\n");
+    EXPECT_EQ(printed, "//ERROR: Cannot write MAT-file " + name + ": " + reason + "\n");
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"plain", "sub.mat"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub.mat")));
@@ -180,19 +182,20 @@ TEST_F(SaveMATLABFile, FailedWriteLeavesTheOldFileAlone) {
   big.Gp = Eigen::MatrixXd::Ones(1, 16);
   big.Hp = Eigen::MatrixXd::Ones(1, 1);
 
-  // Files may grow to 1000 bytes only, so the 2000-byte file cannot be written.
+  // Files may grow to 1000 bytes only, so the 2000-byte file cannot be
+  // written; SIGXFSZ keeps its default action, as in a shell.
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct rlimit small = saved;
   small.rlim_cur = 1000;
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_DFL);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const bool ok = save(big, name);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(ok);
-  EXPECT_EQ(printed, "//ERROR: Cannot write MAT-file " + name + "\n");
+  EXPECT_EQ(printed, "//ERROR: Cannot write MAT-file " + name + ": File too large\n");
   EXPECT_EQ(readBytes(name), "old");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
 }

@@ -1,15 +1,22 @@
 #include "statespace/state_eqns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
 
+#include "diagram/block.h"
+#include "statespace/large_matrix.h"
 #include "transfer/factors.h"
 
 namespace {
 
 // Below this a leading coefficient counts as zero.
 double zeroBound() { return pow(10.0, -306.0); }
+
+bool allFinite(const Polynomial& poly) {
+  return std::all_of(poly.begin(), poly.end(), [](double c) { return std::isfinite(c); });
+}
 
 void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) {
   out << label;
@@ -19,8 +26,7 @@ void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) 
 }  // namespace
 
 StateEqns::StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin)
-    : A(Eigen::MatrixXd::Zero(nin, nin)),
-      B(Eigen::MatrixXd::Zero(nin, Nbin)),
+    : B(Eigen::MatrixXd::Zero(nin, Nbin)),
       C(Eigen::MatrixXd::Zero(Nbin, nin)),
       D(Eigen::MatrixXd::Zero(Nbin, Nbin)),
       E(Eigen::MatrixXd::Zero(Nbin, Nbin)),
@@ -31,7 +37,11 @@ StateEqns::StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin)
       Nb(Nbin),
       Nr(Nrin),
       Nc(Ncin),
-      Ns(Nsin) {}
+      Ns(Nsin) {
+  // A takes megabytes for a large diagram.
+  resizeBacked(A, nin, nin);
+  A.setZero();
+}
 
 bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
   if (!theBlock.p) return false;
@@ -52,6 +62,11 @@ bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
   // Every placement divides by the leading denominator coefficient.
   if (std::fabs(denPoly[theFactors.denDegree]) < zeroBound()) {
     out << " leading coefficient is zero in StateEqns::installBlock\n" << std::flush;
+    return false;
+  }
+  // The product of the factors overflowed.
+  if (!allFinite(numPoly) || !allFinite(denPoly)) {
+    out << "//ERROR: coefficient out of range in FUNCTION " << theBlock.name << std::endl;
     return false;
   }
   if (nNumCoefs == nDenCoefs) {

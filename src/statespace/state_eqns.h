@@ -12,9 +12,9 @@
 #include <ostream>
 #include <string>
 
-#include "diagram/block.h"
-#include "text/ascii_file.h"
-#include "transfer/polynomial.h"
+#include "text/diagram_input.h"
+
+class Block;
 
 class StateEqns {
  public:
@@ -23,19 +23,24 @@ class StateEqns {
   StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin);
 
   // Realises one FUNCTION block whose index and n_index are set. False, after
-  // its message on `out`, for an improper transfer function or a zero leading
-  // denominator coefficient; nothing is then placed for the block.
+  // its message on `out`, for an improper transfer function, a zero leading
+  // denominator coefficient or a coefficient that is not finite; nothing is
+  // then placed for the block.
   bool installBlock(Block& theBlock, std::ostream& out);
   void installPolyInA(const double* poly, unsigned ncoefs, int n_indx);
   void installPolyInB(const double* poly, unsigned ncoefs, int indx, int n_indx);
   void installPolyInC(const double* poly, unsigned ncoefs, int indx, int n_indx);
   void installPolyInD(const double* poly, int indx);
 
-  // Eliminates the summers inside K and copies E, F, G, H out of it. False
-  // when a loop through summers alone has no solution.
+  // Solves the summers' equations as one system and copies E, F, G, H out of
+  // K; K is left with every summer column zero. False when I - Kzz, the
+  // summers fed by summers, is singular.
   bool calculate1(Eigen::MatrixXd& K);
-  // The closed system. False when I - D*E is singular.
+  // The closed system. False when I - D*E is singular. When D*E overflows,
+  // the results are left non-finite: resultsFinite() tells.
   bool calculate2();
+  // Every element of Ap, Bp, Gp and Hp is a finite number.
+  bool resultsFinite() const;
 
   // Writes a, b, c, d = Ap, Bp, Gp, Hp as a Level 4 MAT-file, replacing the
   // file only once all of it is written. False, after a message on `out`,

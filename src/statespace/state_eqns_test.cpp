@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diagram/block.h"
 #include "transfer/factors.h"
 
 namespace {

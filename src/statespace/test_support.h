@@ -6,6 +6,7 @@
 
 #include <Eigen/Core>
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,21 @@ inline std::optional<std::vector<MatRecord>> parseMatRecords(const std::string& 
     records.push_back(std::move(record));
   }
   return records;
+}
+
+// A test name from a description: its words run together, each capitalised.
+inline std::string testName(const std::string& what) {
+  std::string name;
+  bool wordStart = true;
+  for (const unsigned char c : what) {
+    if (!std::isalnum(c)) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+    wordStart = false;
+  }
+  return name;
 }
 
 }  // namespace statespace_testing

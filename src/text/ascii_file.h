@@ -1,39 +1,23 @@
 // The diagram file, read one text line at a time, with a step back over the
-// line last read.
+// line last read. The lines come from the file's bytes in memory, so that
+// every pass over the file reads the same text.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdio>
-#include <memory>
-#include <optional>
+#include <cstddef>
 #include <ostream>
 #include <string>
-
-// Where a file lives on disk, so that a writer can tell it would overwrite it.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
 
 class ASCIIFile {
  public:
   // Longest text a line may hold; its line end is not counted.
   static constexpr size_t kMaxLineLength = 130;
 
-  // Opens `filename` for reading. A name that does not exist is first created,
-  // empty; an existing file is never truncated. Null when the name can be
-  // neither opened as a regular file nor created. The reader's message goes
-  // to `messages`.
-  static std::unique_ptr<ASCIIFile> open(const std::string& filename, std::ostream& messages);
-  // A file whose bytes are `bytes`, for tests and the fuzzer.
-  static std::unique_ptr<ASCIIFile> fromBytes(const std::string& bytes, std::ostream& messages);
-
-  ~ASCIIFile();
+  // The file whose bytes are `bytes`; the reader's message goes to `messages`.
+  ASCIIFile(std::string bytes, std::ostream& messages);
   ASCIIFile(const ASCIIFile&) = delete;
   ASCIIFile& operator=(const ASCIIFile&) = delete;
 
-  bool isEmpty() const;
+  bool isEmpty() const { return bytes.empty(); }
   bool rewind();
 
   // Delivers the next line without its line end: an LF ends a line, and a CR
@@ -48,19 +32,13 @@ class ASCIIFile {
   // The last getLine stopped at a line that was too long.
   bool overflowed() const { return overflow; }
 
-  // The file on disk, if it is one.
-  const std::optional<FileIdentity>& identity() const { return fileIdentity; }
-
  private:
-  ASCIIFile(FILE* stream, std::optional<FileIdentity> id, std::string bytes,
-            std::ostream& messages);
   bool reportOverflow();
 
-  FILE* stream;
-  std::optional<FileIdentity> fileIdentity;
-  std::string memoryBytes;  // backing store of a file made by fromBytes
+  const std::string bytes;
   std::ostream& messages;
+  size_t position = 0;
   bool EOFfound = false;
   bool overflow = false;
-  long mark = 0;
+  size_t mark = 0;
 };

@@ -1,10 +1,8 @@
 #include "text/ascii_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +19,7 @@ struct Reading {
 Reading readAll(const std::string& bytes) {
   Reading r;
   std::ostringstream out;
-  auto file = ASCIIFile::fromBytes(bytes, out);
+  auto file = std::make_unique<ASCIIFile>(bytes, out);
   std::string line;
   while (file->getLine(line)) r.lines.push_back(line);
   r.output = out.str();
@@ -73,7 +71,7 @@ TEST(ASCIIFileTest, ReportsOverflowAt131Characters) {
 
 TEST(ASCIIFileTest, EofIsSetWithTheLastLineWithoutLineEnd) {
   std::ostringstream out;
-  auto file = ASCIIFile::fromBytes("A\r\nB", out);
+  auto file = std::make_unique<ASCIIFile>("A\r\nB", out);
   std::string line;
   ASSERT_TRUE(file->getLine(line));
   EXPECT_FALSE(file->eof());
@@ -88,7 +86,7 @@ TEST(ASCIIFileTest, EofIsSetWithTheLastLineWithoutLineEnd) {
 TEST(ASCIIFileTest, ResetLineDeliversTheLastLineAgain) {
   std::ostringstream out;
   for (const std::string& bytes : {std::string("A\r\nB\r\nC\r\n"), std::string("A\r\nB\r\nC")}) {
-    auto file = ASCIIFile::fromBytes(bytes, out);
+    auto file = std::make_unique<ASCIIFile>(bytes, out);
     std::string line;
     ASSERT_TRUE(file->getLine(line));
     ASSERT_TRUE(file->getLine(line));
@@ -106,7 +104,7 @@ TEST(ASCIIFileTest, ResetLineDeliversTheLastLineAgain) {
 
 TEST(ASCIIFileTest, RewindStartsAgain) {
   std::ostringstream out;
-  auto file = ASCIIFile::fromBytes("A\r\nB\r\n", out);
+  auto file = std::make_unique<ASCIIFile>("A\r\nB\r\n", out);
   std::string line;
   while (file->getLine(line)) {
   }
@@ -117,69 +115,8 @@ TEST(ASCIIFileTest, RewindStartsAgain) {
 
 TEST(ASCIIFileTest, IsEmpty) {
   std::ostringstream out;
-  EXPECT_TRUE(ASCIIFile::fromBytes("", out)->isEmpty());
-  EXPECT_FALSE(ASCIIFile::fromBytes("\n", out)->isEmpty());
-}
-
-class ASCIIFileOpenTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ascii-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    for (const char* name : {"/exists", "/missing", "/readonly"}) unlink((dir + name).c_str());
-    rmdir((dir + "/sub").c_str());
-    rmdir(dir.c_str());
-  }
-  void write(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  std::string dir;
-};
-
-TEST_F(ASCIIFileOpenTest, OpensAnExistingFileWithoutChangingIt) {
-  std::ostringstream out;
-  write(dir + "/exists", "INPUT u\r\n");
-  auto file = ASCIIFile::open(dir + "/exists", out);
-  ASSERT_NE(file, nullptr);
-  std::string line;
-  ASSERT_TRUE(file->getLine(line));
-  EXPECT_EQ(line, "INPUT u");
-  struct stat info;
-  ASSERT_EQ(stat((dir + "/exists").c_str(), &info), 0);
-  EXPECT_EQ(info.st_size, 9);
-  ASSERT_TRUE(file->identity().has_value());
-  EXPECT_EQ(file->identity()->inode, info.st_ino);
-}
-
-TEST_F(ASCIIFileOpenTest, OpensAReadOnlyFile) {
-  std::ostringstream out;
-  write(dir + "/readonly", "x\n");
-  chmod((dir + "/readonly").c_str(), 0444);
-  EXPECT_NE(ASCIIFile::open(dir + "/readonly", out), nullptr);
-}
-
-TEST_F(ASCIIFileOpenTest, CreatesAMissingFileEmpty) {
-  std::ostringstream out;
-  auto file = ASCIIFile::open(dir + "/missing", out);
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(file->isEmpty());
-  struct stat info;
-  ASSERT_EQ(stat((dir + "/missing").c_str(), &info), 0);
-  EXPECT_EQ(info.st_size, 0);
-}
-
-TEST_F(ASCIIFileOpenTest, RefusesWhatCanBeNeitherOpenedNorCreated) {
-  std::ostringstream out;
-  mkdir((dir + "/sub").c_str(), 0755);
-  EXPECT_EQ(ASCIIFile::open(dir + "/sub", out), nullptr);  // a directory
-  EXPECT_EQ(ASCIIFile::open(dir + "/nodir/file", out), nullptr);
-  write(dir + "/exists", "x");
-  EXPECT_EQ(ASCIIFile::open(dir + "/exists/file", out), nullptr);  // through a regular file
+  EXPECT_TRUE(ASCIIFile("", out).isEmpty());
+  EXPECT_FALSE(ASCIIFile("\n", out).isEmpty());
 }
 
 }  // namespace

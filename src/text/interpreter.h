@@ -43,9 +43,6 @@ class Interpreter {
   void setDebugOff() { doDebug = false; }
 
  protected:
-  const std::string& currentLine() const { return line; }
-  const std::string& remainder() const { return workingLine; }
-
   std::ostream& messages;
 
  private:

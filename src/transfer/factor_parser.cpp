@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "text/ascii_file.h"
+
 const char* const factorKeys[nFactorKeys] = {"ZERO",  "NUMPOLY", "CONSTANT",   "NUMTAU",  "NUMQUAD",
                                              "POLE",  "DENPOLY", "INTEGRATOR", "DENTAU",  "DENQUAD",
                                              "INPUT", "OUTPUT",  "SUMMER",     "FUNCTION"};

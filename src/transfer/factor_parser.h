@@ -3,10 +3,11 @@
 
 #include <memory>
 
-#include "text/ascii_file.h"
 #include "text/interpreter.h"
 #include "transfer/factor.h"
 #include "transfer/factors.h"
+
+class ASCIIFile;
 
 class FactorParser : public Interpreter {
  public:

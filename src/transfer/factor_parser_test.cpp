@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "text/ascii_file.h"
 
 namespace {
 
@@ -17,7 +20,7 @@ struct ParseResult {
 
 ParseResult parse(const std::string& bytes, bool debug = false) {
   std::ostringstream out;
-  std::unique_ptr<ASCIIFile> file = ASCIIFile::fromBytes(bytes, out);
+  std::unique_ptr<ASCIIFile> file = std::make_unique<ASCIIFile>(bytes, out);
   FactorParser parser(nFactorKeys, factorKeys, out);
   if (debug) parser.setDebugOn();
   ParseResult run;

@@ -290,7 +290,10 @@ def case_mat_files(zorvante, cases_dir):
 def run_for_readers(zorvante, path):
     """Runs one case; (label, bytes, expected records) of each of its MAT-files."""
     keep = []
-    run_case.run_case(zorvante, path, keep)
+    try:
+        run_case.run_case(zorvante, path, keep)
+    except run_case.CaseSkipped:
+        return []  # a case this build cannot run, skipped by its own test too
     return [("%s:%s" % (os.path.basename(path), n), data, expected_records(body))
             for n, data, body in keep]
 
