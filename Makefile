@@ -42,7 +42,8 @@ build-test: configure-test
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # zorvante exits 1 for an accepted diagram, so 0 and 1 both count as success here.
-# The MAT-file written is then shown, and the diagram drawn when Graphviz is there.
+# The MAT-file written is then shown, the diagram drawn when Graphviz is there,
+# and the step response plotted.
 run: build
 	@cd $(BUILD) && rm -f example.mat && { ./zorvante ../$(EXAMPLE) example.mat; test $$? -le 1; }
 	@cd $(BUILD) && if [ -f example.mat ]; then \
@@ -50,6 +51,9 @@ run: build
 	@cd $(BUILD) && if command -v dot >/dev/null 2>&1; then \
 	  ./zorvante-dot ../$(EXAMPLE) > example.dot && dot -Tpng example.dot -o example.png && \
 	  echo && echo "Diagram drawn in $(BUILD)/example.png"; fi
+	@cd $(BUILD) && if [ -f example.mat ]; then echo && \
+	  ./zorvante-plot --step --diagram ../$(EXAMPLE) -o example-step.png example.mat >/dev/null && \
+	  echo "Step response drawn in $(BUILD)/example-step.png"; fi
 
 test: build-test
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -1,4 +1,4 @@
-# The user tools: zorvante-show and zorvante-dot, the install rules, the
+# The user tools: zorvante-show, zorvante-plot and zorvante-dot, the install rules, the
 # benchmarks (cmake/bench.cmake), and the tests of the tools and the bundled examples.
 
 # The tools' own library, on top of the converter's. Only the tools link the
@@ -19,9 +19,11 @@ add_executable(zorvante-show src/zorvante_show.cpp)
 target_link_libraries(zorvante-show PRIVATE zorvante_tools)
 add_executable(zorvante-dot src/zorvante_dot.cpp)
 target_link_libraries(zorvante-dot PRIVATE zorvante_tools)
+add_executable(zorvante-plot src/zorvante_plot.cpp)
+target_link_libraries(zorvante-plot PRIVATE zorvante_tools)
 
 include(GNUInstallDirs)
-install(TARGETS zorvante zorvante-show zorvante-dot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zorvante zorvante-show zorvante-dot zorvante-plot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvante.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 include(${CMAKE_SOURCE_DIR}/cmake/bench.cmake)
@@ -59,12 +61,14 @@ if(BUILD_TESTING)
   set_tests_properties(tools.show_numerics PROPERTIES TIMEOUT 600)
 
   # End-to-end cases of the tools, in the format of tests/cli: show_*.case
-  # run zorvante-show, dot_*.case run zorvante-dot.
+  # run zorvante-show, plot_*.case zorvante-plot, dot_*.case zorvante-dot.
   file(GLOB tool_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/cases/*.case)
   foreach(case ${tool_cases})
     get_filename_component(case_name ${case} NAME_WE)
     if(case_name MATCHES "^show_")
       set(tool zorvante-show)
+    elseif(case_name MATCHES "^plot_")
+      set(tool zorvante-plot)
     else()
       set(tool zorvante-dot)
     endif()
@@ -72,6 +76,18 @@ if(BUILD_TESTING)
              COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/cli/run_case.py
                      --zorvante $<TARGET_FILE:${tool}> ${case})
   endforeach()
+
+  # The numbers of zorvante-plot against SciPy and NumPy, for the examples
+  # and generated diagrams; its pictures, its failures, and the drawings of
+  # zorvante-dot.
+  add_test(NAME tools.plot_numbers
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_plot_numbers.py
+                   --zorvante $<TARGET_FILE:zorvante> --plot $<TARGET_FILE:zorvante-plot>)
+  set_tests_properties(tools.plot_numbers PROPERTIES TIMEOUT 600)
+  add_test(NAME tools.plot_pictures
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_plot_pictures.py
+                   --zorvante $<TARGET_FILE:zorvante> --plot $<TARGET_FILE:zorvante-plot>
+                   --dot $<TARGET_FILE:zorvante-dot>)
 
   # What `make install` puts in place.
   add_test(NAME tools.install

@@ -2,9 +2,11 @@
 // libraries export them (gfortran's conventions: lower case with a trailing
 // underscore, every argument by reference, arrays column by column, and after
 // the declared arguments one hidden length per CHARACTER argument). Only the
-// thin layers in zpk.cpp and stability.cpp call them.
+// thin layers in zpk.cpp, stability.cpp and frequency_response.cpp
+// call them.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 
 // A Fortran INTEGER of the Debian builds.
@@ -40,6 +42,22 @@ void tb01id_(const char* job, const FortranInt* n, const FortranInt* m, const Fo
              double* maxred, double* a, const FortranInt* lda, double* b, const FortranInt* ldb,
              double* c, const FortranInt* ldc, double* scale, FortranInt* info,
              FortranLength job_len);
+
+// SLICOT TB05AD: the frequency response G = C (FREQ I - A)^-1 B. The first
+// call, with INITA 'G', reduces A to upper Hessenberg form, overwriting A, B
+// and C; later calls at other frequencies pass INITA 'H' and the overwritten
+// matrices. BALEIG 'N': no balancing, no eigenvalues (EVRE, EVIM unused). G
+// is P x M, HINVB N x M. LDWORK >= max(1, N - 1 + max(N, M, P)), LZWORK >=
+// max(1, N*N). INFO 0, or 2 when FREQ is too near an eigenvalue of A (G is
+// not computed).
+void tb05ad_(const char* baleig, const char* inita, const FortranInt* n, const FortranInt* m,
+             const FortranInt* p, const std::complex<double>* freq, double* a,
+             const FortranInt* lda, double* b, const FortranInt* ldb, double* c,
+             const FortranInt* ldc, double* rcond, std::complex<double>* g, const FortranInt* ldg,
+             double* evre, double* evim, std::complex<double>* hinvb, const FortranInt* ldhinv,
+             FortranInt* iwork, double* dwork, const FortranInt* ldwork,
+             std::complex<double>* zwork, const FortranInt* lzwork, FortranInt* info,
+             FortranLength baleig_len, FortranLength inita_len);
 
 // LAPACK DGEEV: eigenvalues WR + i WI of the general matrix A (destroyed),
 // and optionally its left and right eigenvectors (JOBVL, JOBVR 'N' or 'V').

@@ -9,7 +9,8 @@ import subprocess
 import sys
 import tempfile
 
-EXPECTED = ["bin/zorvante", "bin/zorvante-show", "bin/zorvante-dot", "share/man/man1/zorvante.1"]
+EXPECTED = ["bin/zorvante", "bin/zorvante-show", "bin/zorvante-dot", "bin/zorvante-plot",
+            "share/man/man1/zorvante.1"]
 
 
 def main():
@@ -25,7 +26,7 @@ def main():
         if installed != sorted(EXPECTED):
             print("installed %s, expected %s" % (installed, sorted(EXPECTED)))
             return 1
-        for program in EXPECTED[:3]:
+        for program in EXPECTED[:4]:
             if not os.access(os.path.join(prefix, program), os.X_OK):
                 print(program + " is not executable")
                 return 1

@@ -1,0 +1,51 @@
+// The command line of zorvante-plot:
+//   zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T]
+//                 [--freq W1:W2] [--points N] [-o FILE] [--data] FILE.mat
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class PlotKind { kStep, kBode };
+
+// What gnuplot draws into, told by the picture file's name.
+enum class PictureFormat { kPng, kSvg, kPdf };
+
+struct PlotOptions {
+  PlotKind kind = PlotKind::kStep;
+  std::string matFile;
+  std::optional<std::string> diagram;
+  std::optional<double> time;               // seconds, > 0
+  std::optional<double> freqLow, freqHigh;  // rad/s, 0 < low < high
+  std::optional<int> points;                // 2 ... kMaxPoints
+  std::optional<std::string> output;        // the picture; with --data never set
+  bool data = false;                        // CSV on standard output instead of a picture
+};
+
+// More points than this would only make gnuplot slow; the curves are smooth
+// long before.
+constexpr int kMaxPoints = 100000;
+
+// The usage line, and the lines of --help after it.
+extern const char* const kPlotUsage;
+extern const char* const kPlotHelp;
+
+struct ParsedPlotOptions {
+  PlotOptions options;
+  bool help = false;  // --help: print the usage and stop
+  // Empty when the command line is right; otherwise one line saying what is
+  // wrong with it.
+  std::string error;
+};
+
+// `args` without the program name.
+ParsedPlotOptions parsePlotOptions(const std::vector<std::string>& args);
+
+// The picture format of a file name by its extension, in any letter case;
+// nothing for another extension.
+std::optional<PictureFormat> pictureFormat(const std::string& name);
+
+// The MAT-file's name without ".mat" (in any letter case), and "-step.png" or
+// "-bode.png": servo.mat gives servo-step.png beside it.
+std::string defaultPictureName(const std::string& matFile, PlotKind kind);

@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Checks the pictures zorvante-plot and zorvante-dot make, and how
+zorvante-plot fails.
+
+  - step and Bode plots of a one-input and a two-input example as PNG, SVG
+    and PDF: each a well-formed file of its format (PNG chunks and checksums,
+    pixel data of the stated size, not blank; SVG as XML naming the signals;
+    PDF with its header, pages and end marker), of a sensible size;
+  - the default picture name beside the MAT-file, and what is printed;
+  - without gnuplot on the PATH: the message naming the package, status 1,
+    nothing at the picture's name, and --data still working;
+  - gnuplot failing, killed by a signal, or cut short by `ulimit -f`, and
+    zorvante-plot interrupted: an existing picture stays as it was and no
+    temporary file is left;
+  - every example diagram and the largest diagram drawn by zorvante-dot and
+    Graphviz as a PNG narrow enough to read.
+
+usage: check_plot_pictures.py --zorvante PROGRAM --plot PROGRAM --dot PROGRAM
+"""
+
+import argparse
+import glob
+import os
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MISSING = (b"zorvante-plot: gnuplot is not installed; install the Debian package gnuplot-nox, "
+           b"or use --data for the numbers\n")
+# The widest drawing of a diagram that can still be read on a screen or a
+# page; the largest diagram drew 32767 pixels wide when every block showed
+# its multiplied-out polynomials.
+WIDEST_DIAGRAM = 3000
+
+
+class CheckError(Exception):
+    pass
+
+
+def run(args, **kw):
+    kw.setdefault("timeout", 120)
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+
+
+def png_size(path):
+    """Width and height of a PNG whose chunks, checksums and pixel data are sound."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"\x89PNG\r\n\x1a\n"):
+        raise CheckError("%s: no PNG signature" % path)
+    pos, chunks, idat = 8, [], b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise CheckError("%s: bad checksum in chunk %r" % (path, kind))
+        chunks.append(kind)
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    if chunks[0] != b"IHDR" or chunks[-1] != b"IEND":
+        raise CheckError("%s: chunks %r" % (path, chunks))
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    pixels = zlib.decompress(idat)
+    if len(pixels) != height * (1 + width * channels * depth // 8):
+        raise CheckError("%s: %d bytes of pixels for %dx%d" % (path, len(pixels), width, height))
+    if len(set(pixels)) < 8:
+        raise CheckError("%s: blank" % path)
+    return width, height
+
+
+def check_svg(path, words):
+    root = ElementTree.parse(path).getroot()
+    if not root.tag.endswith("svg"):
+        raise CheckError("%s: root element %s" % (path, root.tag))
+    text = open(path, encoding="utf-8").read()
+    for word in words:
+        if word not in text:
+            raise CheckError("%s: does not show %r" % (path, word))
+    if text.count("<path") < 5:
+        raise CheckError("%s: nothing drawn" % path)
+
+
+def check_pdf(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"%PDF-") or b"%%EOF" not in data[-64:] or b"/Type /Page" not in data:
+        raise CheckError("%s: not a whole PDF" % path)
+
+
+def check_size(path, smallest, largest):
+    size = os.path.getsize(path)
+    if not smallest <= size <= largest:
+        raise CheckError("%s: %d bytes" % (path, size))
+
+
+def make_mat(zorvante, example, work):
+    mat = os.path.join(work, example + ".mat")
+    run([zorvante, os.path.join(ROOT, "examples", example + ".dia"), mat])
+    if not os.path.exists(mat):
+        raise CheckError("zorvante wrote no %s" % mat)
+    return mat
+
+
+def check_formats(plot, mat, diagram, inputs, words, work):
+    for kind, height in (("--step", 480), ("--bode", 720)):
+        for ext in ("png", "svg", "pdf"):
+            out = os.path.join(work, "picture." + ext)
+            result = run([plot, kind, "--diagram", diagram, "-o", out, mat])
+            if result.returncode != 0 or result.stderr:
+                raise CheckError("%s -o %s: %r" % (kind, out, result.stderr))
+            check_size(out, 5000, 5000000)
+            if ext == "png":
+                if png_size(out) != (640 * inputs, height):
+                    raise CheckError("%s: %dx%d" % ((out,) + png_size(out)))
+            elif ext == "svg":
+                check_svg(out, words + (["magnitude (dB)", "phase (°)"] if kind == "--bode"
+                                        else ["t (s)"]))
+            else:
+                check_pdf(out)
+            os.remove(out)
+
+
+def leftovers(folder, allowed):
+    return sorted(set(os.listdir(folder)) - set(allowed))
+
+
+def check_default_name(plot, mat, work):
+    result = run([plot, "--bode", os.path.basename(mat)], cwd=os.path.dirname(mat))
+    want = os.path.join(os.path.dirname(mat), "two_by_two-bode.png")
+    if result.stdout != b"Bode diagram drawn in two_by_two-bode.png\n" or not os.path.exists(want):
+        raise CheckError("default name: %r" % result.stdout)
+    png_size(want)
+    os.remove(want)
+
+
+def fake_gnuplot(folder, body):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "gnuplot")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+    return folder
+
+
+def check_missing_gnuplot(plot, mat, work):
+    empty = os.path.join(work, "no-gnuplot")
+    os.makedirs(empty, exist_ok=True)
+    out = os.path.join(work, "out", "p.png")
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    env = dict(os.environ, PATH=empty)
+    result = run([plot, "--step", "-o", out, mat], env=env)
+    if (result.returncode, result.stdout, result.stderr) != (1, b"", MISSING):
+        raise CheckError("without gnuplot: %r %r" % (result.returncode, result.stderr))
+    if os.listdir(os.path.dirname(out)):
+        raise CheckError("without gnuplot, left %r" % os.listdir(os.path.dirname(out)))
+    result = run([plot, "--step", "--data", mat], env=env)
+    if result.returncode != 0 or not result.stdout.startswith(b"t,y1/u1,y2/u1,y1/u2,y2/u2\n"):
+        raise CheckError("--data without gnuplot: %r" % result.stderr)
+
+
+def check_failures(plot, mat, work):
+    """An existing picture survives every way gnuplot can fail, with no temporary left."""
+    folder = os.path.join(work, "failures")
+    os.makedirs(folder)
+    out = os.path.join(folder, "p.png")
+    old = b"the picture from before"
+    fakes = {
+        "fails": ("/bin/cat > /dev/null; printf 'half a picture'; echo 'line 3: boom' >&2; exit 1\n",
+                  "zorvante-plot: gnuplot failed: line 3: boom\n"),
+        "killed": ("printf 'half'; kill -9 $$\n", "zorvante-plot: gnuplot was killed by signal 9\n"),
+        "silent": ("/bin/cat > /dev/null\n", "zorvante-plot: gnuplot drew nothing\n"),
+    }
+    for name, (body, message) in sorted(fakes.items()):
+        with open(out, "wb") as f:
+            f.write(old)
+        path = fake_gnuplot(os.path.join(work, "fake-" + name), body)
+        result = run([plot, "--step", "-o", out, mat], env=dict(os.environ, PATH=path))
+        if (result.returncode, result.stderr) != (1, message.encode()):
+            raise CheckError("gnuplot %s: %r %r" % (name, result.returncode, result.stderr))
+        if open(out, "rb").read() != old or leftovers(folder, ["p.png"]):
+            raise CheckError("gnuplot %s: picture changed or %r left" % (name, os.listdir(folder)))
+
+    # A real gnuplot whose picture exceeds the file size limit: SIGXFSZ ends it.
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+    result = run([plot, "--bode", "-o", out, mat], preexec_fn=limit)
+    if result.returncode != 1 or b"gnuplot was killed by signal %d" % signal.SIGXFSZ not in result.stderr:
+        raise CheckError("ulimit -f: %r %r" % (result.returncode, result.stderr))
+    if open(out, "rb").read() != old or leftovers(folder, ["p.png"]):
+        raise CheckError("ulimit -f: picture changed or %r left" % os.listdir(folder))
+
+    # Interrupted while gnuplot works: no temporary, and no gnuplot, left.
+    marker = os.path.join(work, "gnuplot-pid")
+    path = fake_gnuplot(os.path.join(work, "fake-slow"),
+                        "echo $$ > %s.new; /bin/mv %s.new %s; exec /bin/sleep 30\n" % (
+                            marker, marker, marker))
+    started = time.time()
+    process = subprocess.Popen([plot, "--step", "-o", out, mat], env=dict(os.environ, PATH=path),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    while not os.path.exists(marker) and time.time() - started < 30:
+        time.sleep(0.05)
+    process.send_signal(signal.SIGTERM)
+    process.communicate(timeout=30)
+    if process.returncode != -signal.SIGTERM or leftovers(folder, ["p.png"]):
+        raise CheckError("interrupted: status %r, %r left" % (process.returncode,
+                                                              os.listdir(folder)))
+    gnuplot = "/proc/%s" % open(marker).read().strip()
+    while os.path.exists(gnuplot) and time.time() - started < 10:
+        time.sleep(0.05)
+    if os.path.exists(gnuplot):
+        raise CheckError("interrupted: gnuplot still running")
+
+
+def check_drawings(dot_tool, work):
+    graphviz = shutil.which("dot")
+    if not graphviz:
+        raise CheckError("Graphviz's dot is not installed")
+    diagrams = sorted(glob.glob(os.path.join(ROOT, "examples", "*.dia")))
+    diagrams.append(os.path.join(ROOT, "fuzz", "regressions", "edge-largest-system.dia"))
+    for diagram in diagrams:
+        graph = run([dot_tool, diagram])
+        if graph.returncode != 0:
+            raise CheckError("zorvante-dot %s: %r" % (diagram, graph.stderr))
+        out = os.path.join(work, "drawing.png")
+        drawn = run([graphviz, "-Tpng", "-o", out], input=graph.stdout)
+        if drawn.returncode != 0 or drawn.stderr:
+            raise CheckError("dot %s: %r" % (diagram, drawn.stderr))
+        width, height = png_size(out)
+        if width > WIDEST_DIAGRAM or height > WIDEST_DIAGRAM:
+            raise CheckError("%s draws %dx%d" % (diagram, width, height))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zorvante", required=True)
+    parser.add_argument("--plot", required=True)
+    parser.add_argument("--dot", required=True)
+    args = parser.parse_args()
+    args.zorvante, args.plot, args.dot = map(os.path.abspath, (args.zorvante, args.plot, args.dot))
+    with tempfile.TemporaryDirectory(prefix="zorvante-pictures-") as work:
+        try:
+            unity = make_mat(args.zorvante, "unity_feedback", work)
+            two = make_mat(args.zorvante, "two_by_two", work)
+            examples = os.path.join(ROOT, "examples")
+            check_formats(args.plot, unity, os.path.join(examples, "unity_feedback.dia"), 1,
+                          ["Y", "R"], work)
+            check_formats(args.plot, two, os.path.join(examples, "two_by_two.dia"), 2,
+                          ["Y", "U", "R", "D"], work)
+            check_default_name(args.plot, two, work)
+            check_missing_gnuplot(args.plot, two, work)
+            check_failures(args.plot, two, work)
+            check_drawings(args.dot, work)
+        except CheckError as e:
+            print("FAIL %s" % e, file=sys.stderr)
+            return 1
+    print("pictures checked")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
