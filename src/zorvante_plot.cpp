@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "diagram/blocks.h"
 #include "driver/load_diagram.h"
+#include "statespace/whole_file.h"
 #include "tools/frequency_response.h"
 #include "tools/gnuplot_runner.h"
 #include "tools/plot_data.h"
@@ -147,8 +150,12 @@ int plot(const PlotOptions& options) {
     return std::cout ? 0 : failed("cannot write standard output");
   }
 
-  GnuplotRun run = runGnuplot(script, target);
+  GnuplotRun run = runGnuplot(script);
   if (!run.ok()) return failed(run.error);
+  int error = writeWholeFile(target, [&run](FILE* file) {
+    return std::fwrite(run.picture.data(), 1, run.picture.size(), file) == run.picture.size();
+  });
+  if (error != 0) return failed("cannot write " + target + ": " + std::strerror(error));
   std::cout << (isStep ? "Step response" : "Bode diagram") << " drawn in " << target << std::endl;
   return 0;
 }

@@ -1,8 +1,8 @@
 #include "tools/gnuplot_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 extern char** environ;
 
@@ -20,41 +20,40 @@ const char* const kGnuplotMissing =
 
 namespace {
 
-// The temporary file's name and gnuplot's process, for the signal handler:
-// an interrupted run leaves neither a temporary nor gnuplot behind.
-char pendingTemporary[4096];
+// gnuplot's process, for the signal handler: an interrupted run leaves no
+// gnuplot behind.
 volatile pid_t runningGnuplot = 0;
 
-void removeTemporaryAndDie(int signal) {
+void stopGnuplotAndEnd(int signal) {
   if (runningGnuplot > 0) kill(runningGnuplot, SIGTERM);
-  if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
 
-class TemporaryGuard {
+// While it lives, the interrupting signals stop gnuplot first; a signal the
+// caller ignores stays ignored.
+class GnuplotGuard {
  public:
-  explicit TemporaryGuard(const std::string& path) {
-    std::snprintf(pendingTemporary, sizeof pendingTemporary, "%s", path.c_str());
-    for (int s : kSignals) saved.push_back(std::signal(s, removeTemporaryAndDie));
+  GnuplotGuard() {
+    struct sigaction stop = {};
+    stop.sa_handler = stopGnuplotAndEnd;
+    sigemptyset(&stop.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      sigaction(kSignals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &stop, nullptr);
+    }
   }
-  ~TemporaryGuard() {
-    for (size_t i = 0; i < saved.size(); ++i) std::signal(kSignals[i], saved[i]);
-    pendingTemporary[0] = '\0';
+  ~GnuplotGuard() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    runningGnuplot = 0;
   }
-  TemporaryGuard(const TemporaryGuard&) = delete;
-  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+  GnuplotGuard(const GnuplotGuard&) = delete;
+  GnuplotGuard& operator=(const GnuplotGuard&) = delete;
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  std::vector<void (*)(int)> saved;
+  struct sigaction saved_[std::size(kSignals)];
 };
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string lastLine(FILE* file) {
   std::string text, line;
@@ -71,15 +70,42 @@ std::string lastLine(FILE* file) {
   return line.empty() ? text : line;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+// Writes `script` to `in` while reading `out` into `picture`, until gnuplot
+// closes its output. Both at once: gnuplot may draw before it has read the
+// whole script, and a full pipe either way would stall both processes.
+// 0 or the error number of a failed read.
+int exchange(int in, int out, const std::string& script, std::string& picture) {
+  fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+  size_t written = 0;
+  char buffer[65536];
+  int error = 0;
+  while (out >= 0) {
+    if (in >= 0 && written == script.size()) {
+      close(in);
+      in = -1;
+    }
+    pollfd ends[2] = {{out, POLLIN, 0}, {in, POLLOUT, 0}};
+    if (poll(ends, in >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (in >= 0 && ends[1].revents != 0) {
+      ssize_t n = write(in, script.data() + written, script.size() - written);
+      // gnuplot may stop reading at an error; the failure is told by its status.
+      if (n < 0 && errno != EINTR && errno != EAGAIN) written = script.size();
+      if (n > 0) written += static_cast<size_t>(n);
+    }
+    if (ends[0].revents != 0) {
+      ssize_t n = read(out, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      picture.append(buffer, static_cast<size_t>(n));
+    }
   }
-  return true;
+  if (in >= 0) close(in);
+  return error;
 }
 
 // Starts gnuplot with its standard input, output and error on the three
@@ -109,33 +135,42 @@ int spawnGnuplot(int in, int out, int err, pid_t& pid) {
   return error;
 }
 
-// Runs gnuplot with the picture going to `out`; empty on success.
-GnuplotRun draw(const std::string& script, int out) {
+}  // namespace
+
+GnuplotRun runGnuplot(const std::string& script) {
   GnuplotRun run;
   FILE* messages = std::tmpfile();
-  int pipeEnds[2];
-  if (messages == nullptr || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+  int scriptEnds[2], pictureEnds[2];
+  if (messages == nullptr || pipe2(scriptEnds, O_CLOEXEC) != 0) {
     if (messages) std::fclose(messages);
     run.error = std::string("cannot start gnuplot: ") + std::strerror(errno);
     return run;
   }
+  if (pipe2(pictureEnds, O_CLOEXEC) != 0) {
+    run.error = std::string("cannot start gnuplot: ") + std::strerror(errno);
+    for (int fd : scriptEnds) close(fd);
+    std::fclose(messages);
+    return run;
+  }
+  GnuplotGuard guard;
   pid_t pid = 0;
-  int error = spawnGnuplot(pipeEnds[0], out, fileno(messages), pid);
+  int error = spawnGnuplot(scriptEnds[0], pictureEnds[1], fileno(messages), pid);
   if (error == 0) runningGnuplot = pid;
-  close(pipeEnds[0]);
+  close(scriptEnds[0]);
+  close(pictureEnds[1]);
   if (error != 0) {
-    close(pipeEnds[1]);
+    close(scriptEnds[1]);
+    close(pictureEnds[0]);
     std::fclose(messages);
     run.missing = error == ENOENT;
     run.error = run.missing ? kGnuplotMissing
                             : std::string("cannot start gnuplot: ") + std::strerror(error);
     return run;
   }
-  // gnuplot may stop reading at an error; the failure is told by its status.
   void (*savedPipe)(int) = std::signal(SIGPIPE, SIG_IGN);
-  writeAll(pipeEnds[1], script);
-  close(pipeEnds[1]);
+  int readError = exchange(scriptEnds[1], pictureEnds[0], script, run.picture);
   std::signal(SIGPIPE, savedPipe);
+  close(pictureEnds[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -145,35 +180,12 @@ GnuplotRun draw(const std::string& script, int out) {
   } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string why = lastLine(messages);
     run.error = "gnuplot failed" + (why.empty() ? std::string() : ": " + why);
+  } else if (readError != 0) {
+    run.error = std::string("cannot read gnuplot's picture: ") + std::strerror(readError);
+  } else if (run.picture.empty()) {
+    run.error = "gnuplot drew nothing";
   }
   std::fclose(messages);
-  return run;
-}
-
-}  // namespace
-
-GnuplotRun runGnuplot(const std::string& script, const std::string& target) {
-  std::string temporary = directoryOf(target) + "/.zorvante-plot-XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return {"cannot write " + target + ": " + std::strerror(errno), false};
-  temporary = name.data();
-  TemporaryGuard guard(temporary);
-  // A picture is as readable as any file the user makes.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-
-  GnuplotRun run = draw(script, fd);
-  struct stat info;
-  if (run.ok() && (fstat(fd, &info) != 0 || info.st_size == 0)) run.error = "gnuplot drew nothing";
-  if (close(fd) != 0 && run.ok()) {
-    run.error = "cannot write " + target + ": " + std::strerror(errno);
-  }
-  if (run.ok() && rename(temporary.c_str(), target.c_str()) != 0) {
-    run.error = "cannot write " + target + ": " + std::strerror(errno);
-  }
-  if (!run.ok()) unlink(temporary.c_str());
+  if (!run.ok()) run.picture.clear();
   return run;
 }

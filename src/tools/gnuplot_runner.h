@@ -1,6 +1,5 @@
-// Runs gnuplot on a script and puts the picture it draws at a file name,
-// whole or not at all: gnuplot writes into a temporary file beside the
-// target, which is renamed into place only once gnuplot has succeeded.
+// Runs gnuplot on a script and collects the picture it draws on its standard
+// output, so that the picture is written only once gnuplot has succeeded.
 #pragma once
 
 #include <string>
@@ -10,6 +9,8 @@ struct GnuplotRun {
   std::string error;
   // gnuplot is not on the PATH.
   bool missing = false;
+  // What gnuplot wrote to its standard output: the picture, when it succeeded.
+  std::string picture;
 
   bool ok() const { return error.empty(); }
 };
@@ -17,6 +18,7 @@ struct GnuplotRun {
 // What the error says when gnuplot is not installed.
 extern const char* const kGnuplotMissing;
 
-// Feeds `script` to gnuplot's standard input and makes what gnuplot writes
-// to its standard output the file `target`.
-GnuplotRun runGnuplot(const std::string& script, const std::string& target);
+// Feeds `script` to gnuplot's standard input and returns what gnuplot writes
+// to its standard output. SIGINT, SIGTERM and SIGHUP meanwhile stop gnuplot
+// before they end the process.
+GnuplotRun runGnuplot(const std::string& script);
