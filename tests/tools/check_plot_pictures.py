@@ -9,9 +9,12 @@ zorvante-plot fails.
   - the default picture name beside the MAT-file, and what is printed;
   - without gnuplot on the PATH: the message naming the package, status 1,
     nothing at the picture's name, and --data still working;
-  - gnuplot failing, killed by a signal, or cut short by `ulimit -f`, and
-    zorvante-plot interrupted: an existing picture stays as it was and no
-    temporary file is left;
+  - gnuplot failing or killed by a signal, the picture cut short by
+    `ulimit -f`, and zorvante-plot interrupted or killed with SIGKILL while
+    gnuplot draws: an existing picture stays as it was and no temporary file
+    is left;
+  - `-o` a symbolic link, to a picture or to none yet: the link stays and the
+    file it names gets the picture;
   - every example diagram and the largest diagram drawn by zorvante-dot and
     Graphviz as a PNG narrow enough to read.
 
@@ -192,35 +195,75 @@ def check_failures(plot, mat, work):
         if open(out, "rb").read() != old or leftovers(folder, ["p.png"]):
             raise CheckError("gnuplot %s: picture changed or %r left" % (name, os.listdir(folder)))
 
-    # A real gnuplot whose picture exceeds the file size limit: SIGXFSZ ends it.
+    # A real gnuplot whose picture exceeds the file size limit: the write fails.
     def limit():
         resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
     result = run([plot, "--bode", "-o", out, mat], preexec_fn=limit)
-    if result.returncode != 1 or b"gnuplot was killed by signal %d" % signal.SIGXFSZ not in result.stderr:
+    if (result.returncode, result.stderr) != (
+            1, b"zorvante-plot: cannot write %s: File too large\n" % out.encode()):
         raise CheckError("ulimit -f: %r %r" % (result.returncode, result.stderr))
     if open(out, "rb").read() != old or leftovers(folder, ["p.png"]):
         raise CheckError("ulimit -f: picture changed or %r left" % os.listdir(folder))
 
-    # Interrupted while gnuplot works: no temporary, and no gnuplot, left.
-    marker = os.path.join(work, "gnuplot-pid")
-    path = fake_gnuplot(os.path.join(work, "fake-slow"),
-                        "echo $$ > %s.new; /bin/mv %s.new %s; exec /bin/sleep 30\n" % (
-                            marker, marker, marker))
-    started = time.time()
-    process = subprocess.Popen([plot, "--step", "-o", out, mat], env=dict(os.environ, PATH=path),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    while not os.path.exists(marker) and time.time() - started < 30:
-        time.sleep(0.05)
-    process.send_signal(signal.SIGTERM)
-    process.communicate(timeout=30)
-    if process.returncode != -signal.SIGTERM or leftovers(folder, ["p.png"]):
-        raise CheckError("interrupted: status %r, %r left" % (process.returncode,
-                                                              os.listdir(folder)))
-    gnuplot = "/proc/%s" % open(marker).read().strip()
-    while os.path.exists(gnuplot) and time.time() - started < 10:
-        time.sleep(0.05)
-    if os.path.exists(gnuplot):
-        raise CheckError("interrupted: gnuplot still running")
+    # Interrupted while gnuplot draws: no temporary, and no gnuplot, left;
+    # killed outright: still no temporary, and the old picture.
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        marker = os.path.join(work, "gnuplot-pid")
+        if os.path.exists(marker):
+            os.remove(marker)
+        path = fake_gnuplot(os.path.join(work, "fake-slow"),
+                            "printf 'half'; echo $$ > %s.new; /bin/mv %s.new %s; "
+                            "exec /bin/sleep 30\n" % (marker, marker, marker))
+        started = time.time()
+        process = subprocess.Popen([plot, "--step", "-o", out, mat],
+                                   env=dict(os.environ, PATH=path),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        while not os.path.exists(marker) and time.time() - started < 30:
+            time.sleep(0.05)
+        process.send_signal(sig)
+        process.communicate(timeout=30)
+        gnuplot = int(open(marker).read().strip())
+        if sig == signal.SIGKILL:
+            # Nothing is left to stop the fake gnuplot; a real one dies of
+            # its closed pipes.
+            os.kill(gnuplot, signal.SIGKILL)
+        if process.returncode != -sig or leftovers(folder, ["p.png"]):
+            raise CheckError("%s: status %r, %r left" % (sig.name, process.returncode,
+                                                         os.listdir(folder)))
+        if open(out, "rb").read() != old:
+            raise CheckError("%s: picture changed" % sig.name)
+        while os.path.exists("/proc/%d" % gnuplot) and time.time() - started < 10:
+            time.sleep(0.05)
+        if os.path.exists("/proc/%d" % gnuplot):
+            raise CheckError("%s: gnuplot still running" % sig.name)
+
+
+def check_links(plot, mat, work):
+    """A picture named by a symbolic link goes to the file the link names."""
+    folder = os.path.join(work, "links")
+    os.makedirs(os.path.join(folder, "pictures"))
+    existing = os.path.join(folder, "pictures", "old.png")
+    with open(existing, "wb") as f:
+        f.write(b"the picture from before")
+    cases = (("to-old.png", "pictures/old.png"), ("dangling.svg", "pictures/new.svg"))
+    for link, target in cases:
+        os.symlink(target, os.path.join(folder, link))
+        result = run([plot, "--step", "-o", link, mat], cwd=folder)
+        if result.returncode != 0 or result.stderr:
+            raise CheckError("-o link %s: %r" % (link, result.stderr))
+        if result.stdout != b"Step response drawn in %s\n" % link.encode():
+            raise CheckError("-o link %s: %r" % (link, result.stdout))
+        named = os.path.join(folder, link)
+        if not os.path.islink(named) or os.readlink(named) != target:
+            raise CheckError("-o link %s: the link was replaced" % link)
+        picture = os.path.join(folder, target)
+        if target.endswith(".png"):
+            png_size(picture)
+        else:
+            check_svg(picture, ["t (s)"])
+    if leftovers(folder, [link for link, _ in cases] + ["pictures"]) or leftovers(
+            os.path.join(folder, "pictures"), ["old.png", "new.svg"]):
+        raise CheckError("-o link: left %r" % os.listdir(folder))
 
 
 def check_drawings(dot_tool, work):
@@ -261,6 +304,7 @@ def main():
             check_default_name(args.plot, two, work)
             check_missing_gnuplot(args.plot, two, work)
             check_failures(args.plot, two, work)
+            check_links(args.plot, two, work)
             check_drawings(args.dot, work)
         except CheckError as e:
             print("FAIL %s" % e, file=sys.stderr)
