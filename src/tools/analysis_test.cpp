@@ -4,18 +4,14 @@
 
 #include <cmath>
 
+#include "tools/test_support.h"
+
 namespace {
+
+using tools_testing::fromRows;
 
 using C = std::complex<double>;
 using Roots = std::vector<C>;
-
-Eigen::MatrixXd m(int rows, int cols, std::initializer_list<double> rowWise) {
-  Eigen::MatrixXd result(rows, cols);
-  auto it = rowWise.begin();
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) result(i, j) = *it++;
-  return result;
-}
 
 // The controllable canonical form of 1/den, den monic and highest power first.
 StateSpace companion(const std::vector<double>& den) {
@@ -37,8 +33,8 @@ TEST(TidyRoots, RoundsPartsBelowTheToleranceAndSortsOutward) {
 
 TEST(Analysis, ChannelsGoInputByInputAndCarryTheirDcGain) {
   // Input 1 reaches 1/s and 1/(s + 1); input 2 only the second, through 2.
-  StateSpace s{m(2, 2, {0, 0, 0, -1}), m(2, 2, {1, 0, 1, 2}), m(2, 2, {1, 0, 0, 1}),
-               m(2, 2, {0, 0, 0, 0})};
+  StateSpace s{fromRows(2, 2, {0, 0, 0, -1}), fromRows(2, 2, {1, 0, 1, 2}),
+               fromRows(2, 2, {1, 0, 0, 1}), fromRows(2, 2, {0, 0, 0, 0})};
   Analysis analysis = analyse(s, true);
   ASSERT_TRUE(analysis.ok()) << analysis.error;
   ASSERT_EQ(analysis.channels.size(), 4u);
@@ -59,7 +55,7 @@ TEST(Analysis, ChannelsGoInputByInputAndCarryTheirDcGain) {
 TEST(Analysis, ZerosOnTheImaginaryAxisLieOnIt) {
   // (s^2 + 100)/(s^3 + 15 s^2 + 264 s + 1500): the notch's zeros are +-10j, exactly.
   StateSpace s = companion({1, 15, 264, 1500});
-  s.c = m(1, 3, {100, 0, 1});
+  s.c = fromRows(1, 3, {100, 0, 1});
   Analysis analysis = analyse(s, true);
   ASSERT_TRUE(analysis.ok());
   const Roots& zeros = analysis.channels[0].zpk.zeros;

@@ -6,7 +6,11 @@
 #include <functional>
 #include <limits>
 
+#include "tools/test_support.h"
+
 namespace {
+
+using tools_testing::fromRows;
 
 // TB05AD's result for these small systems is exact to a few rounding errors.
 constexpr double kDbTolerance = 1e-10;
@@ -14,15 +18,6 @@ constexpr double kDegreeTolerance = 1e-9;
 
 using Complex = std::complex<double>;
 constexpr double kPi = 3.14159265358979323846;
-
-Eigen::MatrixXd matrix(int rows, int cols, std::initializer_list<double> rowMajor) {
-  Eigen::MatrixXd m(rows, cols);
-  auto value = rowMajor.begin();
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < cols; ++j) m(i, j) = *value++;
-  }
-  return m;
-}
 
 double db(Complex g) { return 20 * std::log10(std::abs(g)); }
 
@@ -37,25 +32,25 @@ TEST(FrequencyResponse, MatchesTransferFunctionsAndUnwrapsThePhase) {
   };
   const Case cases[] = {
       {"1/(s+1)",
-       {matrix(1, 1, {-1}), matrix(1, 1, {1}), matrix(1, 1, {1}), matrix(1, 1, {0})},
+       {fromRows(1, 1, {-1}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})},
        [](Complex s) { return 1.0 / (s + 1.0); },
        -0.573,
        -89.43},
       {"1/s^3: past -180 without a jump",
-       {matrix(3, 3, {0, 1, 0, 0, 0, 1, 0, 0, 0}), matrix(3, 1, {0, 0, 1}), matrix(1, 3, {1, 0, 0}),
-        matrix(1, 1, {0})},
+       {fromRows(3, 3, {0, 1, 0, 0, 0, 1, 0, 0, 0}), fromRows(3, 1, {0, 0, 1}),
+        fromRows(1, 3, {1, 0, 0}), fromRows(1, 1, {0})},
        [](Complex s) { return 1.0 / (s * s * s); },
        90,
        90},
       // 1/(s+1)^4: from 0 down to nearly -360, through -180 without a jump.
       {"1/(s+1)^4",
-       {matrix(4, 4, {-1, 1, 0, 0, 0, -1, 1, 0, 0, 0, -1, 1, 0, 0, 0, -1}),
-        matrix(4, 1, {0, 0, 0, 1}), matrix(1, 4, {1, 0, 0, 0}), matrix(1, 1, {0})},
+       {fromRows(4, 4, {-1, 1, 0, 0, 0, -1, 1, 0, 0, 0, -1, 1, 0, 0, 0, -1}),
+        fromRows(4, 1, {0, 0, 0, 1}), fromRows(1, 4, {1, 0, 0, 0}), fromRows(1, 1, {0})},
        [](Complex s) { return 1.0 / std::pow(s + 1.0, 4); },
        -2.29,
        -357.7},
       {"(s+2)/(s+1) with d",
-       {matrix(1, 1, {-1}), matrix(1, 1, {1}), matrix(1, 1, {1}), matrix(1, 1, {1})},
+       {fromRows(1, 1, {-1}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {1})},
        [](Complex s) { return (s + 2.0) / (s + 1.0); },
        -0.286,
        -0.573},
@@ -82,8 +77,8 @@ TEST(FrequencyResponse, OrdersTheColumnsByInputThenOutputAndMarksPolesAndZeros) 
   // y1 = x1, y2 = 2 u2; input 1 drives x1 (a pole at -1), input 2 an undamped
   // pair at +-2j that no output sees: y1/u1 = 1/(s + 1), y2/u2 = 2 and the
   // other two channels exactly 0.
-  StateSpace sys{matrix(3, 3, {-1, 0, 0, 0, 0, 1, 0, -4, 0}), matrix(3, 2, {1, 0, 0, 1, 0, 0}),
-                 matrix(2, 3, {1, 0, 0, 0, 0, 0}), matrix(2, 2, {0, 0, 0, 2})};
+  StateSpace sys{fromRows(3, 3, {-1, 0, 0, 0, 0, 1, 0, -4, 0}), fromRows(3, 2, {1, 0, 0, 1, 0, 0}),
+                 fromRows(2, 3, {1, 0, 0, 0, 0, 0}), fromRows(2, 2, {0, 0, 0, 2})};
   Eigen::VectorXd w(2);
   w << 1, 2;  // 2 rad/s is on the undamped pair
   FrequencyResponse r = frequencyResponse(sys, w);
@@ -113,7 +108,7 @@ TEST(FrequencyResponse, OrdersTheColumnsByInputThenOutputAndMarksPolesAndZeros) 
 TEST(FrequencyResponse, LargeSystemsAgreeWithTheirPartialFractions) {
   const int n = 103;
   StateSpace sys{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
-                 Eigen::MatrixXd::Zero(1, n), matrix(1, 1, {0.5})};
+                 Eigen::MatrixXd::Zero(1, n), fromRows(1, 1, {0.5})};
   for (int k = 0; k < 101; ++k) {
     sys.a(k, k) = -(k + 1) / 10.0;
     sys.b(k, 0) = 1;
@@ -136,7 +131,7 @@ TEST(FrequencyResponse, LargeSystemsAgreeWithTheirPartialFractions) {
 
 TEST(FrequencyResponse, AStatelessSystemIsItsFeedthrough) {
   StateSpace sys{Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 1), Eigen::MatrixXd(1, 0),
-                 matrix(1, 1, {-10})};
+                 fromRows(1, 1, {-10})};
   FrequencyResponse r = frequencyResponse(sys, logSpaced(1, 10, 3));
   for (int k = 0; k < 3; ++k) {
     EXPECT_NEAR(r.magnitudeDb(k, 0), 20, kDbTolerance);

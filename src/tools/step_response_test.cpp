@@ -5,7 +5,11 @@
 #include <cmath>
 #include <functional>
 
+#include "tools/test_support.h"
+
 namespace {
+
+using tools_testing::fromRows;
 
 // Relative to the response's size: the exponential and the recurrence are
 // accurate to a few hundred rounding errors over these spans.
@@ -14,15 +18,6 @@ constexpr double kTolerance = 1e-11;
 StateSpace system(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, const Eigen::MatrixXd& c,
                   const Eigen::MatrixXd& d) {
   return StateSpace{a, b, c, d};
-}
-
-Eigen::MatrixXd matrix(int rows, int cols, std::initializer_list<double> rowMajor) {
-  Eigen::MatrixXd m(rows, cols);
-  auto value = rowMajor.begin();
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < cols; ++j) m(i, j) = *value++;
-  }
-  return m;
 }
 
 // SISO systems against their step responses in closed form.
@@ -35,27 +30,28 @@ TEST(StepResponse, MatchesClosedFormsOfStableUnstableAndIntegratingSystems) {
   };
   const Case cases[] = {
       {"1/(s+1)",
-       system(matrix(1, 1, {-1}), matrix(1, 1, {1}), matrix(1, 1, {1}), matrix(1, 1, {0})), 5,
-       [](double t) { return 1 - std::exp(-t); }},
+       system(fromRows(1, 1, {-1}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})),
+       5, [](double t) { return 1 - std::exp(-t); }},
       {"1/(s-1)",
-       system(matrix(1, 1, {1}), matrix(1, 1, {1}), matrix(1, 1, {1}), matrix(1, 1, {0})), 5,
-       [](double t) { return std::exp(t) - 1; }},
-      {"1/s", system(matrix(1, 1, {0}), matrix(1, 1, {1}), matrix(1, 1, {1}), matrix(1, 1, {0})),
+       system(fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})),
+       5, [](double t) { return std::exp(t) - 1; }},
+      {"1/s",
+       system(fromRows(1, 1, {0}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})),
        10, [](double t) { return t; }},
       // 1/s^2 in controllable canonical form: t^2 / 2.
       {"1/s^2",
-       system(matrix(2, 2, {0, 1, 0, 0}), matrix(2, 1, {0, 1}), matrix(1, 2, {1, 0}),
-              matrix(1, 1, {0})),
+       system(fromRows(2, 2, {0, 1, 0, 0}), fromRows(2, 1, {0, 1}), fromRows(1, 2, {1, 0}),
+              fromRows(1, 1, {0})),
        10, [](double t) { return t * t / 2; }},
       // 5/(s^2 + 2s + 5): poles -1 +- 2j.
       {"5/(s^2+2s+5)",
-       system(matrix(2, 2, {0, 1, -5, -2}), matrix(2, 1, {0, 1}), matrix(1, 2, {5, 0}),
-              matrix(1, 1, {0})),
+       system(fromRows(2, 2, {0, 1, -5, -2}), fromRows(2, 1, {0, 1}), fromRows(1, 2, {5, 0}),
+              fromRows(1, 1, {0})),
        8, [](double t) { return 1 - std::exp(-t) * (std::cos(2 * t) + 0.5 * std::sin(2 * t)); }},
       // (s + 2)/(s + 1) = 1 + 1/(s + 1): biproper, starts at d.
       {"(s+2)/(s+1)",
-       system(matrix(1, 1, {-1}), matrix(1, 1, {1}), matrix(1, 1, {1}), matrix(1, 1, {1})), 5,
-       [](double t) { return 2 - std::exp(-t); }},
+       system(fromRows(1, 1, {-1}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {1})),
+       5, [](double t) { return 2 - std::exp(-t); }},
   };
   for (const Case& c : cases) {
     StepResponse r = stepResponse(c.sys, c.T, 101);
@@ -72,8 +68,8 @@ TEST(StepResponse, MatchesClosedFormsOfStableUnstableAndIntegratingSystems) {
 // Two inputs, two outputs, no coupling of states: the columns go by input,
 // then by output.
 TEST(StepResponse, OrdersTheColumnsByInputThenOutput) {
-  StateSpace sys = system(matrix(2, 2, {-1, 0, 0, -2}), matrix(2, 2, {1, 0, 0, 1}),
-                          matrix(2, 2, {1, 0, 0, 3}), matrix(2, 2, {0, 0, 7, 0}));
+  StateSpace sys = system(fromRows(2, 2, {-1, 0, 0, -2}), fromRows(2, 2, {1, 0, 0, 1}),
+                          fromRows(2, 2, {1, 0, 0, 3}), fromRows(2, 2, {0, 0, 7, 0}));
   StepResponse r = stepResponse(sys, 2, 3);
   for (int k = 0; k < 3; ++k) {
     double t = r.t(k);
@@ -86,7 +82,7 @@ TEST(StepResponse, OrdersTheColumnsByInputThenOutput) {
 
 TEST(StepResponse, AStatelessSystemIsItsFeedthrough) {
   StateSpace sys = system(Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 1), Eigen::MatrixXd(1, 0),
-                          matrix(1, 1, {-2}));
+                          fromRows(1, 1, {-2}));
   StepResponse r = stepResponse(sys, 1, 4);
   EXPECT_EQ(r.y, Eigen::MatrixXd::Constant(4, 1, -2));
 }

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <random>
 
+#include "tools/test_support.h"
+
 namespace {
+
+using tools_testing::fromRows;
 
 using C = std::complex<double>;
 
@@ -18,14 +22,6 @@ constexpr double kRootTol = 1e-10;
 StateSpace system(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, const Eigen::MatrixXd& c,
                   const Eigen::MatrixXd& d) {
   return {a, b, c, d};
-}
-
-Eigen::MatrixXd m(int rows, int cols, std::initializer_list<double> rowWise) {
-  Eigen::MatrixXd result(rows, cols);
-  auto it = rowWise.begin();
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) result(i, j) = *it++;
-  return result;
 }
 
 // c (sI - a)^-1 b + d, straight from the matrices.
@@ -48,7 +44,8 @@ void expectRoots(std::vector<C> got, std::vector<C> want) {
 }
 
 TEST(Zpk, UnityFeedbackAroundOneOverSPlusOne) {
-  ZpkMatrix zpk = minimalZpk(system(m(1, 1, {-2}), m(1, 1, {1}), m(1, 1, {1}), m(1, 1, {0})));
+  ZpkMatrix zpk = minimalZpk(
+      system(fromRows(1, 1, {-2}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})));
   ASSERT_TRUE(zpk.ok()) << zpk.error;
   ASSERT_EQ(zpk.channels.size(), 1u);
   EXPECT_DOUBLE_EQ(zpk.channel(0, 0).gain, 1.0);
@@ -59,13 +56,14 @@ TEST(Zpk, UnityFeedbackAroundOneOverSPlusOne) {
 
 TEST(Zpk, CancelsWhatTheChannelCannotSee) {
   // Two modes, -1 and -3; the output sees only the first: 1/(s + 1).
-  ZpkMatrix zpk =
-      minimalZpk(system(m(2, 2, {-1, 0, 0, -3}), m(2, 1, {1, 1}), m(1, 2, {1, 0}), m(1, 1, {0})));
+  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {-1, 0, 0, -3}), fromRows(2, 1, {1, 1}),
+                                    fromRows(1, 2, {1, 0}), fromRows(1, 1, {0})));
   ASSERT_TRUE(zpk.ok());
   expectRoots(zpk.channel(0, 0).poles, {-1.0});
   EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
   // (s + 1)/((s + 1)(s + 2)) in controllable canonical form: the pole -1 is unobservable.
-  zpk = minimalZpk(system(m(2, 2, {0, 1, -2, -3}), m(2, 1, {0, 1}), m(1, 2, {1, 1}), m(1, 1, {0})));
+  zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -2, -3}), fromRows(2, 1, {0, 1}),
+                          fromRows(1, 2, {1, 1}), fromRows(1, 1, {0})));
   expectRoots(zpk.channel(0, 0).poles, {-2.0});
   EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
   EXPECT_NEAR(zpk.channel(0, 0).gain, 1.0, kRootTol);
@@ -73,7 +71,8 @@ TEST(Zpk, CancelsWhatTheChannelCannotSee) {
 
 TEST(Zpk, FeedthroughGivesZerosAndTheGain) {
   // (s + 2)/(s + 4) = 1 - 2/(s + 4).
-  ZpkMatrix zpk = minimalZpk(system(m(1, 1, {-4}), m(1, 1, {1}), m(1, 1, {-2}), m(1, 1, {1})));
+  ZpkMatrix zpk = minimalZpk(
+      system(fromRows(1, 1, {-4}), fromRows(1, 1, {1}), fromRows(1, 1, {-2}), fromRows(1, 1, {1})));
   expectRoots(zpk.channel(0, 0).zeros, {-2.0});
   expectRoots(zpk.channel(0, 0).poles, {-4.0});
   EXPECT_DOUBLE_EQ(zpk.channel(0, 0).gain, 1.0);
@@ -81,8 +80,8 @@ TEST(Zpk, FeedthroughGivesZerosAndTheGain) {
 
 TEST(Zpk, AChannelWhoseStatesAllCancelIsItsFeedthrough) {
   // Output 1 sees no state, output 2 sees it; input 2 reaches no state.
-  ZpkMatrix zpk =
-      minimalZpk(system(m(1, 1, {-1}), m(1, 2, {1, 0}), m(2, 1, {0, 3}), m(2, 2, {0.5, -2, 0, 7})));
+  ZpkMatrix zpk = minimalZpk(system(fromRows(1, 1, {-1}), fromRows(1, 2, {1, 0}),
+                                    fromRows(2, 1, {0, 3}), fromRows(2, 2, {0.5, -2, 0, 7})));
   ASSERT_TRUE(zpk.ok());
   EXPECT_EQ(zpk.channel(0, 0).gain, 0.5);
   EXPECT_TRUE(zpk.channel(0, 0).poles.empty());
@@ -96,7 +95,7 @@ TEST(Zpk, AChannelWhoseStatesAllCancelIsItsFeedthrough) {
 
 TEST(Zpk, WithoutStatesEveryChannelIsAGain) {
   ZpkMatrix zpk = minimalZpk(system(Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 2),
-                                    Eigen::MatrixXd(3, 0), m(3, 2, {1, 0, 1, -1, 0, 1})));
+                                    Eigen::MatrixXd(3, 0), fromRows(3, 2, {1, 0, 1, -1, 0, 1})));
   ASSERT_TRUE(zpk.ok());
   ASSERT_EQ(zpk.channels.size(), 6u);
   EXPECT_EQ(zpk.channel(1, 1).gain, -1.0);
@@ -105,23 +104,24 @@ TEST(Zpk, WithoutStatesEveryChannelIsAGain) {
 }
 
 TEST(Zpk, AnIntegratorMakesTheDcGainInfinite) {
-  ZpkMatrix zpk = minimalZpk(system(m(1, 1, {0}), m(1, 1, {1}), m(1, 1, {2}), m(1, 1, {0})));
+  ZpkMatrix zpk = minimalZpk(
+      system(fromRows(1, 1, {0}), fromRows(1, 1, {1}), fromRows(1, 1, {2}), fromRows(1, 1, {0})));
   EXPECT_TRUE(std::isinf(dcGain(zpk.channel(0, 0))));
   EXPECT_EQ(zpk.channel(0, 0).at(C(0, 1)), C(0, -2));
 }
 
 TEST(Zpk, ComplexPoles) {
   // 5/(s^2 + 2s + 5): poles -1 +- 2j.
-  ZpkMatrix zpk =
-      minimalZpk(system(m(2, 2, {0, 1, -5, -2}), m(2, 1, {0, 1}), m(1, 2, {5, 0}), m(1, 1, {0})));
+  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -5, -2}), fromRows(2, 1, {0, 1}),
+                                    fromRows(1, 2, {5, 0}), fromRows(1, 1, {0})));
   expectRoots(zpk.channel(0, 0).poles, {C(-1, 2), C(-1, -2)});
   EXPECT_NEAR(dcGain(zpk.channel(0, 0)), 1.0, kRootTol);
 }
 
 TEST(Zpk, AFeedthroughLeftByRoundingIsNone) {
   // 1/((s + 1)(s + 2)) with a d that a solve left behind: no zeros, not two at 1e8.
-  StateSpace s =
-      system(m(2, 2, {0, 1, -2, -3}), m(2, 1, {0, 1}), m(1, 2, {1, 0}), m(1, 1, {1e-17}));
+  StateSpace s = system(fromRows(2, 2, {0, 1, -2, -3}), fromRows(2, 1, {0, 1}),
+                        fromRows(1, 2, {1, 0}), fromRows(1, 1, {1e-17}));
   ZpkMatrix zpk = minimalZpk(s);
   EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
   expectRoots(zpk.channel(0, 0).poles, {-1.0, -2.0});
@@ -132,8 +132,8 @@ TEST(Zpk, AFeedthroughLeftByRoundingIsNone) {
 
 TEST(Zpk, KeepsALargeZeroThatIsReal) {
   // (1e-6 s + 1)/(s + 1)^2: a zero at -1e6.
-  ZpkMatrix zpk = minimalZpk(
-      system(m(2, 2, {0, 1, -1, -2}), m(2, 1, {0, 1}), m(1, 2, {1, 1e-6}), m(1, 1, {0})));
+  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -1, -2}), fromRows(2, 1, {0, 1}),
+                                    fromRows(1, 2, {1, 1e-6}), fromRows(1, 1, {0})));
   ASSERT_EQ(zpk.channel(0, 0).zeros.size(), 1u);
   EXPECT_NEAR(zpk.channel(0, 0).zeros[0].real(), -1e6, 1e-3);
   EXPECT_NEAR(zpk.channel(0, 0).gain, 1e-6, 1e-15);
