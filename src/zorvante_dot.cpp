@@ -5,7 +5,7 @@
 #include "diagram/blocks.h"
 #include "driver/fatal.h"
 #include "driver/load_diagram.h"
-#include "tools/dot_writer.h"
+#include "dot/dot_writer.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "diagram/blocks.h"
 #include "driver/fatal.h"
 #include "driver/load_diagram.h"
-#include "tools/analysis.h"
-#include "tools/mat_printer.h"
-#include "tools/show_json.h"
-#include "tools/signal_names.h"
-#include "tools/system_file.h"
-#include "tools/tf_report.h"
+#include "analysis/analysis.h"
+#include "show/mat_printer.h"
+#include "show/show_json.h"
+#include "system/signal_names.h"
+#include "system/system_file.h"
+#include "show/tf_report.h"
 
 namespace {
 

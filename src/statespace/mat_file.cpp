@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "statespace/state_eqns.h"
-#include "statespace/whole_file.h"
+#include "support/whole_file.h"
 
 namespace {
 

@@ -1,0 +1,43 @@
+// What zorvante-show reports about a system: the eigenvalues of a and the
+// stability they give, and for every channel its minimal zero-pole-gain form
+// and DC gain. Zeros, poles and eigenvalues are rounded to 0 in any part that
+// is below the accuracy of the computation, and sorted.
+#pragma once
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "analysis/stability.h"
+#include "system/state_space.h"
+#include "analysis/zpk.h"
+
+struct Channel {
+  int output = 0;
+  int input = 0;
+  Zpk zpk;
+  double dcGain = 0.0;  // infinite for a pole at 0
+};
+
+struct Analysis {
+  std::vector<std::complex<double>> eigenvalues;
+  Stability stability = Stability::kStable;
+  // With channels asked for: input by input, and within an input output by output.
+  std::vector<Channel> channels;
+  // Empty on success; otherwise why the system could not be analysed.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// Analyses `system`, whose sizes must fit together; the channels only when
+// `withChannels`.
+Analysis analyse(const StateSpace& system, bool withChannels);
+
+// The parts of `roots` no larger than `tolerance` set to 0; then sorted by
+// distance from the origin, then by real part, a complex pair with the
+// positive imaginary part first.
+void tidyRoots(std::vector<std::complex<double>>& roots, double tolerance);
+
+// The accuracy of roots computed from a: 100 n eps |a| (Frobenius norm).
+double rootTolerance(const Eigen::MatrixXd& a);

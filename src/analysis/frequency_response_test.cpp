@@ -1,0 +1,165 @@
+#include "analysis/frequency_response.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "testing/matrix_builder.h"
+
+namespace {
+
+using tools_testing::fromRows;
+
+// TB05AD's result for these small systems is exact to a few rounding errors.
+constexpr double kDbTolerance = 1e-10;
+constexpr double kDegreeTolerance = 1e-9;
+
+using Complex = std::complex<double>;
+constexpr double kPi = 3.14159265358979323846;
+
+double db(Complex g) { return 20 * std::log10(std::abs(g)); }
+
+// SISO systems against their transfer functions, the phase unwrapped from
+// its value at the lowest frequency.
+TEST(FrequencyResponse, MatchesTransferFunctionsAndUnwrapsThePhase) {
+  struct Case {
+    const char* name;
+    StateSpace sys;
+    std::function<Complex(Complex)> g;
+    double lowPhase, highPhase;  // unwrapped, at the ends of 0.01 ... 100 rad/s
+  };
+  const Case cases[] = {
+      {"1/(s+1)",
+       {fromRows(1, 1, {-1}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})},
+       [](Complex s) { return 1.0 / (s + 1.0); },
+       -0.573,
+       -89.43},
+      {"1/s^3: past -180 without a jump",
+       {fromRows(3, 3, {0, 1, 0, 0, 0, 1, 0, 0, 0}), fromRows(3, 1, {0, 0, 1}),
+        fromRows(1, 3, {1, 0, 0}), fromRows(1, 1, {0})},
+       [](Complex s) { return 1.0 / (s * s * s); },
+       90,
+       90},
+      // 1/(s+1)^4: from 0 down to nearly -360, through -180 without a jump.
+      {"1/(s+1)^4",
+       {fromRows(4, 4, {-1, 1, 0, 0, 0, -1, 1, 0, 0, 0, -1, 1, 0, 0, 0, -1}),
+        fromRows(4, 1, {0, 0, 0, 1}), fromRows(1, 4, {1, 0, 0, 0}), fromRows(1, 1, {0})},
+       [](Complex s) { return 1.0 / std::pow(s + 1.0, 4); },
+       -2.29,
+       -357.7},
+      {"(s+2)/(s+1) with d",
+       {fromRows(1, 1, {-1}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {1})},
+       [](Complex s) { return (s + 2.0) / (s + 1.0); },
+       -0.286,
+       -0.573},
+  };
+  Eigen::VectorXd w = logSpaced(0.01, 100, 301);
+  for (const Case& c : cases) {
+    FrequencyResponse r = frequencyResponse(c.sys, w);
+    ASSERT_EQ(r.magnitudeDb.cols(), 1) << c.name;
+    for (int k = 0; k < w.size(); ++k) {
+      Complex g = c.g(Complex(0, w(k)));
+      EXPECT_NEAR(r.magnitudeDb(k, 0), db(g), kDbTolerance) << c.name << " at " << w(k);
+      double wrapped = std::remainder(r.phaseDeg(k, 0) - std::arg(g) * 180 / kPi, 360.0);
+      EXPECT_NEAR(wrapped, 0, kDegreeTolerance) << c.name << " at " << w(k);
+      if (k > 0) {
+        EXPECT_LT(std::fabs(r.phaseDeg(k, 0) - r.phaseDeg(k - 1, 0)), 180) << c.name;
+      }
+    }
+    EXPECT_NEAR(r.phaseDeg(0, 0), c.lowPhase, 0.01) << c.name;
+    EXPECT_NEAR(r.phaseDeg(w.size() - 1, 0), c.highPhase, 0.01) << c.name;
+  }
+}
+
+TEST(FrequencyResponse, OrdersTheColumnsByInputThenOutputAndMarksPolesAndZeros) {
+  // y1 = x1, y2 = 2 u2; input 1 drives x1 (a pole at -1), input 2 an undamped
+  // pair at +-2j that no output sees: y1/u1 = 1/(s + 1), y2/u2 = 2 and the
+  // other two channels exactly 0.
+  StateSpace sys{fromRows(3, 3, {-1, 0, 0, 0, 0, 1, 0, -4, 0}), fromRows(3, 2, {1, 0, 0, 1, 0, 0}),
+                 fromRows(2, 3, {1, 0, 0, 0, 0, 0}), fromRows(2, 2, {0, 0, 0, 2})};
+  Eigen::VectorXd w(2);
+  w << 1, 2;  // 2 rad/s is on the undamped pair
+  FrequencyResponse r = frequencyResponse(sys, w);
+  ASSERT_EQ(r.magnitudeDb.cols(), 4);
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_NEAR(r.magnitudeDb(0, 0), db(1.0 / Complex(1, 1)), kDbTolerance);  // y1/u1
+  EXPECT_NEAR(r.phaseDeg(0, 0), -45, kDegreeTolerance);
+  EXPECT_NEAR(r.magnitudeDb(0, 3), db(2), kDbTolerance);  // y2/u2
+  EXPECT_NEAR(r.phaseDeg(0, 3), 0, kDegreeTolerance);
+  for (int row = 0; row < 2; ++row) {
+    // Exactly 0, not rounding noise, at every frequency.
+    for (int column : {1, 2}) {
+      EXPECT_EQ(r.magnitudeDb(row, column), -inf) << row << ", " << column;
+      EXPECT_TRUE(std::isnan(r.phaseDeg(row, column)));
+    }
+  }
+  // On a pole of a the solve fails for every channel that is not exactly 0.
+  for (int column : {0, 3}) {
+    EXPECT_EQ(r.magnitudeDb(1, column), inf);
+    EXPECT_TRUE(std::isnan(r.phaseDeg(1, column)));
+  }
+}
+
+// Past 100 states the Hessenberg method takes over: 101 first-order lags in
+// parallel, sum_k (k/101) / (s + k/10), with an undamped pair at +-2j that no
+// output sees.
+TEST(FrequencyResponse, LargeSystemsAgreeWithTheirPartialFractions) {
+  const int n = 103;
+  StateSpace sys{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
+                 Eigen::MatrixXd::Zero(1, n), fromRows(1, 1, {0.5})};
+  for (int k = 0; k < 101; ++k) {
+    sys.a(k, k) = -(k + 1) / 10.0;
+    sys.b(k, 0) = 1;
+    sys.c(0, k) = (k + 1) / 101.0;
+  }
+  sys.a(101, 102) = 1;
+  sys.a(102, 101) = -4;
+  sys.b(102, 0) = 1;
+  Eigen::VectorXd w = logSpaced(0.01, 100, 41);
+  FrequencyResponse r = frequencyResponse(sys, w);
+  for (int k = 0; k < w.size(); ++k) {
+    Complex g = 0.5, s(0, w(k));
+    for (int i = 0; i < 101; ++i) g += ((i + 1) / 101.0) / (s + (i + 1) / 10.0);
+    EXPECT_NEAR(r.magnitudeDb(k, 0), db(g), kDbTolerance) << w(k);
+    EXPECT_NEAR(std::remainder(r.phaseDeg(k, 0) - std::arg(g) * 180 / kPi, 360.0), 0,
+                kDegreeTolerance)
+        << w(k);
+  }
+}
+
+TEST(FrequencyResponse, AStatelessSystemIsItsFeedthrough) {
+  StateSpace sys{Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 1), Eigen::MatrixXd(1, 0),
+                 fromRows(1, 1, {-10})};
+  FrequencyResponse r = frequencyResponse(sys, logSpaced(1, 10, 3));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(r.magnitudeDb(k, 0), 20, kDbTolerance);
+    EXPECT_NEAR(std::fabs(r.phaseDeg(k, 0)), 180, kDegreeTolerance);
+  }
+}
+
+TEST(LogSpaced, EndsExactlyAndStepsEvenlyInDecades) {
+  Eigen::VectorXd w = logSpaced(0.01, 1000, 6);
+  const double expected[] = {0.01, 0.1, 1, 10, 100, 1000};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(w(k), expected[k], 1e-15 * expected[k]);
+  EXPECT_EQ(w(0), 0.01);
+  EXPECT_EQ(w(5), 1000);
+}
+
+TEST(UnwrapDegrees, RemovesJumpsAndStepsOverGaps) {
+  Eigen::VectorXd phase(7);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  phase << 170, -170, nan, 160, 20, -100, 170;
+  unwrapDegrees(phase);
+  const double expected[] = {170, 190, nan, 160, 20, -100, -190};
+  for (int k = 0; k < 7; ++k) {
+    if (std::isnan(expected[k])) {
+      EXPECT_TRUE(std::isnan(phase(k)));
+    } else {
+      EXPECT_EQ(phase(k), expected[k]) << k;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "analysis/zpk.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/LU>
+#include <cmath>
+#include <random>
+
+#include "testing/matrix_builder.h"
+
+namespace {
+
+using tools_testing::fromRows;
+
+using C = std::complex<double>;
+
+// Agreement asked of a well-conditioned system, relative to the response.
+constexpr double kRelTol = 1e-8;
+// Roots of small integer systems come out this close.
+constexpr double kRootTol = 1e-10;
+
+StateSpace system(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, const Eigen::MatrixXd& c,
+                  const Eigen::MatrixXd& d) {
+  return {a, b, c, d};
+}
+
+// c (sI - a)^-1 b + d, straight from the matrices.
+Eigen::MatrixXcd direct(const StateSpace& s, C at) {
+  const Eigen::Index n = s.a.rows();
+  Eigen::MatrixXcd shifted = at * Eigen::MatrixXcd::Identity(n, n) - s.a.cast<C>();
+  Eigen::MatrixXcd value = s.d.cast<C>();
+  if (n > 0) value += s.c.cast<C>() * shifted.fullPivLu().solve(s.b.cast<C>());
+  return value;
+}
+
+void expectRoots(std::vector<C> got, std::vector<C> want) {
+  ASSERT_EQ(got.size(), want.size());
+  auto order = [](const C& x, const C& y) {
+    return x.real() != y.real() ? x.real() < y.real() : x.imag() < y.imag();
+  };
+  std::sort(got.begin(), got.end(), order);
+  std::sort(want.begin(), want.end(), order);
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(std::abs(got[k] - want[k]), 0.0, kRootTol);
+}
+
+TEST(Zpk, UnityFeedbackAroundOneOverSPlusOne) {
+  ZpkMatrix zpk = minimalZpk(
+      system(fromRows(1, 1, {-2}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})));
+  ASSERT_TRUE(zpk.ok()) << zpk.error;
+  ASSERT_EQ(zpk.channels.size(), 1u);
+  EXPECT_DOUBLE_EQ(zpk.channel(0, 0).gain, 1.0);
+  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
+  expectRoots(zpk.channel(0, 0).poles, {-2.0});
+  EXPECT_DOUBLE_EQ(dcGain(zpk.channel(0, 0)), 0.5);
+}
+
+TEST(Zpk, CancelsWhatTheChannelCannotSee) {
+  // Two modes, -1 and -3; the output sees only the first: 1/(s + 1).
+  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {-1, 0, 0, -3}), fromRows(2, 1, {1, 1}),
+                                    fromRows(1, 2, {1, 0}), fromRows(1, 1, {0})));
+  ASSERT_TRUE(zpk.ok());
+  expectRoots(zpk.channel(0, 0).poles, {-1.0});
+  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
+  // (s + 1)/((s + 1)(s + 2)) in controllable canonical form: the pole -1 is unobservable.
+  zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -2, -3}), fromRows(2, 1, {0, 1}),
+                          fromRows(1, 2, {1, 1}), fromRows(1, 1, {0})));
+  expectRoots(zpk.channel(0, 0).poles, {-2.0});
+  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
+  EXPECT_NEAR(zpk.channel(0, 0).gain, 1.0, kRootTol);
+}
+
+TEST(Zpk, FeedthroughGivesZerosAndTheGain) {
+  // (s + 2)/(s + 4) = 1 - 2/(s + 4).
+  ZpkMatrix zpk = minimalZpk(
+      system(fromRows(1, 1, {-4}), fromRows(1, 1, {1}), fromRows(1, 1, {-2}), fromRows(1, 1, {1})));
+  expectRoots(zpk.channel(0, 0).zeros, {-2.0});
+  expectRoots(zpk.channel(0, 0).poles, {-4.0});
+  EXPECT_DOUBLE_EQ(zpk.channel(0, 0).gain, 1.0);
+}
+
+TEST(Zpk, AChannelWhoseStatesAllCancelIsItsFeedthrough) {
+  // Output 1 sees no state, output 2 sees it; input 2 reaches no state.
+  ZpkMatrix zpk = minimalZpk(system(fromRows(1, 1, {-1}), fromRows(1, 2, {1, 0}),
+                                    fromRows(2, 1, {0, 3}), fromRows(2, 2, {0.5, -2, 0, 7})));
+  ASSERT_TRUE(zpk.ok());
+  EXPECT_EQ(zpk.channel(0, 0).gain, 0.5);
+  EXPECT_TRUE(zpk.channel(0, 0).poles.empty());
+  EXPECT_EQ(zpk.channel(0, 1).gain, -2.0);
+  EXPECT_EQ(zpk.channel(1, 1).gain, 7.0);
+  EXPECT_TRUE(zpk.channel(1, 1).poles.empty());
+  // 3/(s + 1) from input 1 to output 2.
+  EXPECT_NEAR(zpk.channel(1, 0).gain, 3.0, kRootTol);
+  expectRoots(zpk.channel(1, 0).poles, {-1.0});
+}
+
+TEST(Zpk, WithoutStatesEveryChannelIsAGain) {
+  ZpkMatrix zpk = minimalZpk(system(Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 2),
+                                    Eigen::MatrixXd(3, 0), fromRows(3, 2, {1, 0, 1, -1, 0, 1})));
+  ASSERT_TRUE(zpk.ok());
+  ASSERT_EQ(zpk.channels.size(), 6u);
+  EXPECT_EQ(zpk.channel(1, 1).gain, -1.0);
+  EXPECT_EQ(zpk.channel(2, 0).gain, 0.0);
+  EXPECT_EQ(zpk.channel(2, 1).gain, 1.0);
+}
+
+TEST(Zpk, AnIntegratorMakesTheDcGainInfinite) {
+  ZpkMatrix zpk = minimalZpk(
+      system(fromRows(1, 1, {0}), fromRows(1, 1, {1}), fromRows(1, 1, {2}), fromRows(1, 1, {0})));
+  EXPECT_TRUE(std::isinf(dcGain(zpk.channel(0, 0))));
+  EXPECT_EQ(zpk.channel(0, 0).at(C(0, 1)), C(0, -2));
+}
+
+TEST(Zpk, ComplexPoles) {
+  // 5/(s^2 + 2s + 5): poles -1 +- 2j.
+  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -5, -2}), fromRows(2, 1, {0, 1}),
+                                    fromRows(1, 2, {5, 0}), fromRows(1, 1, {0})));
+  expectRoots(zpk.channel(0, 0).poles, {C(-1, 2), C(-1, -2)});
+  EXPECT_NEAR(dcGain(zpk.channel(0, 0)), 1.0, kRootTol);
+}
+
+TEST(Zpk, AFeedthroughLeftByRoundingIsNone) {
+  // 1/((s + 1)(s + 2)) with a d that a solve left behind: no zeros, not two at 1e8.
+  StateSpace s = system(fromRows(2, 2, {0, 1, -2, -3}), fromRows(2, 1, {0, 1}),
+                        fromRows(1, 2, {1, 0}), fromRows(1, 1, {1e-17}));
+  ZpkMatrix zpk = minimalZpk(s);
+  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
+  expectRoots(zpk.channel(0, 0).poles, {-1.0, -2.0});
+  // A real feedthrough, however small against c b, stays: (1e-9 s^2 + ...)/(...).
+  s.d(0, 0) = 1e-9;
+  EXPECT_EQ(minimalZpk(s).channel(0, 0).zeros.size(), 2u);
+}
+
+TEST(Zpk, KeepsALargeZeroThatIsReal) {
+  // (1e-6 s + 1)/(s + 1)^2: a zero at -1e6.
+  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -1, -2}), fromRows(2, 1, {0, 1}),
+                                    fromRows(1, 2, {1, 1e-6}), fromRows(1, 1, {0})));
+  ASSERT_EQ(zpk.channel(0, 0).zeros.size(), 1u);
+  EXPECT_NEAR(zpk.channel(0, 0).zeros[0].real(), -1e6, 1e-3);
+  EXPECT_NEAR(zpk.channel(0, 0).gain, 1e-6, 1e-15);
+}
+
+// Random stable systems of up to 6 states, 3 inputs and 3 outputs, half of
+// them with states scaled by up to 10^6 against each other: every channel
+// agrees with the matrices at a few points of the complex plane.
+TEST(Zpk, AgreesWithTheMatricesOnRandomSystems) {
+  std::mt19937 random(20240611);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  const C points[] = {{0.3, 0.7}, {-0.45, 2.1}, {1.9, -0.25}, {0.0, 4.3}};
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = trial % 7, mIn = 1 + trial % 3, p = 1 + (trial / 3) % 3;
+    auto fill = [&](int r, int c) {
+      Eigen::MatrixXd x(r, c);
+      for (Eigen::Index k = 0; k < x.size(); ++k) x.data()[k] = value(random);
+      return x;
+    };
+    StateSpace s = system(fill(n, n) - 3.0 * Eigen::MatrixXd::Identity(n, n), fill(n, mIn),
+                          fill(p, n), trial % 2 ? fill(p, mIn) : Eigen::MatrixXd::Zero(p, mIn));
+    if (trial % 4 >= 2) {
+      // x -> T x with T = diag(10^k), k in [-3, 3]: the same transfer functions.
+      Eigen::VectorXd t(n);
+      for (int k = 0; k < n; ++k) t(k) = std::pow(10.0, 1.5 * value(random));
+      s.a = t.asDiagonal() * s.a * t.cwiseInverse().asDiagonal();
+      s.b = t.asDiagonal() * s.b;
+      s.c = s.c * t.cwiseInverse().asDiagonal();
+    }
+    ZpkMatrix zpk = minimalZpk(s);
+    ASSERT_TRUE(zpk.ok()) << zpk.error;
+    for (const C& at : points) {
+      Eigen::MatrixXcd want = direct(s, at);
+      const double scale = std::max(want.cwiseAbs().maxCoeff(), 1e-3);
+      for (int i = 0; i < p; ++i)
+        for (int j = 0; j < mIn; ++j)
+          EXPECT_LE(std::abs(zpk.channel(i, j).at(at) - want(i, j)), kRelTol * scale)
+              << "trial " << trial << " channel " << i << "," << j << " at " << at;
+    }
+  }
+}
+
+}  // namespace

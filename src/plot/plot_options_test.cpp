@@ -1,0 +1,99 @@
+#include "plot/plot_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PlotOptions, ReadsEveryOptionInAnyOrder) {
+  ParsedPlotOptions p = parsePlotOptions({"--points", "50", "servo.mat", "--step", "--diagram",
+                                          "servo.dia", "--time", "2.5e-1", "-o", "out.SVG"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.kind, PlotKind::kStep);
+  EXPECT_EQ(p.options.matFile, "servo.mat");
+  EXPECT_EQ(p.options.diagram, "servo.dia");
+  EXPECT_EQ(p.options.time, 0.25);
+  EXPECT_EQ(p.options.points, 50);
+  EXPECT_EQ(p.options.output, "out.SVG");
+  EXPECT_FALSE(p.options.data);
+
+  p = parsePlotOptions({"--bode", "--freq", "0.1:1e3", "--data", "--", "--odd.mat"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.kind, PlotKind::kBode);
+  EXPECT_EQ(p.options.freqLow, 0.1);
+  EXPECT_EQ(p.options.freqHigh, 1000);
+  EXPECT_TRUE(p.options.data);
+  EXPECT_EQ(p.options.matFile, "--odd.mat");
+  EXPECT_FALSE(p.options.time || p.options.points || p.options.output || p.options.diagram);
+
+  EXPECT_TRUE(parsePlotOptions({"--step", "--help"}).help);
+}
+
+TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "--step or --bode is needed"},
+      {{"x.mat"}, "--step or --bode is needed"},
+      {{"--step", "--bode", "x.mat"}, "--step and --bode exclude each other"},
+      {{"--step"}, "no MAT-file named"},
+      {{"--step", "a.mat", "b.mat"}, "one MAT-file only, got 2"},
+      {{"--step", "--colour", "x.mat"}, "unknown option '--colour'"},
+      {{"--step", "x.mat", "--time"}, "--time needs a value"},
+      {{"--step", "--time", "0", "x.mat"}, "--time: expected a number of seconds above 0, got '0'"},
+      {{"--step", "--time", "-1", "x.mat"},
+       "--time: expected a number of seconds above 0, got '-1'"},
+      {{"--step", "--time", "inf", "x.mat"},
+       "--time: expected a number of seconds above 0, got 'inf'"},
+      {{"--step", "--time", "1e999", "x.mat"},
+       "--time: expected a number of seconds above 0, got '1e999'"},
+      {{"--step", "--time", "2s", "x.mat"},
+       "--time: expected a number of seconds above 0, got '2s'"},
+      {{"--step", "--time", " 2", "x.mat"},
+       "--time: expected a number of seconds above 0, got ' 2'"},
+      {{"--bode", "--freq", "10:1", "x.mat"},
+       "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got '10:1'"},
+      {{"--bode", "--freq", "1:1", "x.mat"},
+       "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got '1:1'"},
+      {{"--bode", "--freq", "0:10", "x.mat"},
+       "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got '0:10'"},
+      {{"--bode", "--freq", "10", "x.mat"},
+       "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got '10'"},
+      {{"--bode", "--freq", "1:2:3", "x.mat"},
+       "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got '1:2:3'"},
+      {{"--step", "--points", "1", "x.mat"},
+       "--points: expected a whole number from 2 to 100000, got '1'"},
+      {{"--step", "--points", "100001", "x.mat"},
+       "--points: expected a whole number from 2 to 100000, got '100001'"},
+      {{"--step", "--points", "2.5", "x.mat"},
+       "--points: expected a whole number from 2 to 100000, got '2.5'"},
+      {{"--step", "--points", "99999999999", "x.mat"},
+       "--points: expected a whole number from 2 to 100000, got '99999999999'"},
+      {{"--step", "-o", "x.jpg", "x.mat"},
+       "-o: the picture's name must end in .png, .svg or .pdf, got 'x.jpg'"},
+      {{"--step", "-o", ".png", "x.mat"},
+       "-o: the picture's name must end in .png, .svg or .pdf, got '.png'"},
+      {{"--bode", "--time", "1", "x.mat"}, "--time is for --step; --bode takes --freq"},
+      {{"--step", "--freq", "1:2", "x.mat"}, "--freq is for --bode; --step takes --time"},
+      {{"--step", "--data", "-o", "x.png", "x.mat"},
+       "--data writes to standard output; it takes no -o"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parsePlotOptions(c.args).error, c.error) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(PlotOptions, KnowsThePictureFormatsAndTheDefaultNames) {
+  EXPECT_EQ(pictureFormat("a.png"), PictureFormat::kPng);
+  EXPECT_EQ(pictureFormat("dir.svg/a.Svg"), PictureFormat::kSvg);
+  EXPECT_EQ(pictureFormat("a.PDF"), PictureFormat::kPdf);
+  EXPECT_EQ(pictureFormat("a.png.txt"), std::nullopt);
+  EXPECT_EQ(pictureFormat("png"), std::nullopt);
+
+  EXPECT_EQ(defaultPictureName("servo.mat", PlotKind::kStep), "servo-step.png");
+  EXPECT_EQ(defaultPictureName("build/servo.MAT", PlotKind::kBode), "build/servo-bode.png");
+  EXPECT_EQ(defaultPictureName("result", PlotKind::kStep), "result-step.png");
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "support/whole_file.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "statespace/test_support.h"
+
+// Names the kind of temporary in test output.
+void PrintTo(Temporary temporary, std::ostream* out) {
+  *out << (temporary == Temporary::kNamed ? "named" : "unnamed") << " temporary";
+}
+
+namespace {
+
+using statespace_testing::readBytes;
+using statespace_testing::ScratchDir;
+using statespace_testing::writeBytes;
+
+constexpr uid_t kOrdinaryUser = 65534;
+
+// Writes `first`, calls `midway`, then writes `rest`.
+FileContents inTwoParts(const std::string& first, std::function<void()> midway,
+                        const std::string& rest) {
+  return [=](FILE* fp) {
+    if (std::fwrite(first.data(), 1, first.size(), fp) != first.size()) return false;
+    std::fflush(fp);
+    midway();
+    return std::fwrite(rest.data(), 1, rest.size(), fp) == rest.size();
+  };
+}
+
+FileContents justBytes(const std::string& bytes) {
+  return inTwoParts(
+      bytes, [] {}, "");
+}
+
+// Runs `body` in a child process; its wait status.
+int inChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+struct stat infoOf(const std::string& path) {
+  struct stat info = {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// Every test runs with both kinds of temporary: the unnamed one of file
+// systems that have it, and the named one of the others.
+class WholeFile : public testing::TestWithParam<Temporary> {
+ protected:
+  int write(const std::string& name, const FileContents& contents) {
+    return writeWholeFile(dir.file(name), contents, GetParam());
+  }
+  ScratchDir dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothTemporaries, WholeFile,
+                         testing::Values(Temporary::kUnnamedWherePossible, Temporary::kNamed),
+                         [](const testing::TestParamInfo<Temporary>& info) {
+                           return info.param == Temporary::kNamed ? "Named" : "Unnamed";
+                         });
+
+TEST_P(WholeFile, ReplacesAnExistingFileWhole) {
+  writeBytes(dir.file("m.mat"), "an older and longer file");
+  EXPECT_EQ(write("m.mat", justBytes("new")), 0);
+  EXPECT_EQ(readBytes(dir.file("m.mat")), "new");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
+}
+
+TEST_P(WholeFile, NewFileGetsTheModeOfAPlainCreate) {
+  const mode_t saved = umask(027);
+  const int error = write("m.mat", justBytes("new"));
+  umask(saved);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(infoOf(dir.file("m.mat")).st_mode & 07777, 0640u);
+}
+
+TEST_P(WholeFile, ReplacementKeepsPermissionBitsButSetuidAndSetgid) {
+  for (mode_t mode : {0604, 0755, 04755, 02755, 06711}) {
+    writeBytes(dir.file("m.mat"), "old");
+    ASSERT_EQ(chmod(dir.file("m.mat").c_str(), mode), 0);
+    EXPECT_EQ(write("m.mat", justBytes("new")), 0);
+    EXPECT_EQ(infoOf(dir.file("m.mat")).st_mode & 07777, mode & 0777) << std::oct << mode;
+  }
+}
+
+TEST_P(WholeFile, RootKeepsTheOwnerAndGroup) {
+  writeBytes(dir.file("m.mat"), "old");
+  if (chown(dir.file("m.mat").c_str(), kOrdinaryUser, kOrdinaryUser) != 0) {
+    GTEST_SKIP() << "giving a file to another user needs root";
+  }
+  EXPECT_EQ(write("m.mat", justBytes("new")), 0);
+  EXPECT_EQ(infoOf(dir.file("m.mat")).st_uid, kOrdinaryUser);
+  EXPECT_EQ(infoOf(dir.file("m.mat")).st_gid, kOrdinaryUser);
+}
+
+TEST_P(WholeFile, LinksAreWrittenThroughAndStay) {
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  writeBytes(dir.file("sub/real.mat"), "old");
+  ASSERT_EQ(symlink("sub/hop.mat", dir.file("first.mat").c_str()), 0);
+  ASSERT_EQ(symlink("real.mat", dir.file("sub/hop.mat").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.mat", dir.file("dangling.mat").c_str()), 0);
+
+  EXPECT_EQ(write("first.mat", justBytes("through a chain")), 0);
+  EXPECT_EQ(readBytes(dir.file("sub/real.mat")), "through a chain");
+  EXPECT_EQ(write("dangling.mat", justBytes("created")), 0);
+  EXPECT_EQ(readBytes(dir.file("nowhere.mat")), "created");
+  for (const char* link : {"first.mat", "sub/hop.mat", "dangling.mat"})
+    EXPECT_TRUE(S_ISLNK(infoOf(dir.file(link)).st_mode)) << link;
+}
+
+TEST_P(WholeFile, AHardLinkKeepsTheOldContents) {
+  writeBytes(dir.file("m.mat"), "old");
+  ASSERT_EQ(link(dir.file("m.mat").c_str(), dir.file("other.mat").c_str()), 0);
+  EXPECT_EQ(write("m.mat", justBytes("new")), 0);
+  EXPECT_EQ(readBytes(dir.file("m.mat")), "new");
+  EXPECT_EQ(readBytes(dir.file("other.mat")), "old");
+}
+
+TEST_P(WholeFile, FailuresGiveTheReasonAndLeaveEverythingAsItWas) {
+  writeBytes(dir.file("plain"), "not a folder");
+  ASSERT_EQ(mkdir(dir.file("folder.mat").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("loop2", dir.file("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", dir.file("loop2").c_str()), 0);
+  ASSERT_EQ(symlink("nodir/m.mat", dir.file("into-nothing.mat").c_str()), 0);
+  const std::vector<std::string> before = dir.entries();
+  const struct {
+    std::string name;
+    int error;
+  } failures[] = {
+      {"nodir/m.mat", ENOENT}, {"plain/m.mat", ENOTDIR},     {"folder.mat", EISDIR},
+      {"loop1", ELOOP},        {"into-nothing.mat", ENOENT},
+  };
+  for (const auto& failure : failures) {
+    EXPECT_EQ(write(failure.name, justBytes("new")), failure.error) << failure.name;
+  }
+  EXPECT_EQ(writeWholeFile("", justBytes("new"), GetParam()), ENOENT);
+  EXPECT_EQ(dir.entries(), before);
+  EXPECT_EQ(readBytes(dir.file("plain")), "not a folder");
+}
+
+TEST_P(WholeFile, AFailedWriteGivesItsErrno) {
+  writeBytes(dir.file("m.mat"), "old");
+  const FileContents failing = [](FILE*) {
+    errno = ENOSPC;
+    return false;
+  };
+  EXPECT_EQ(write("m.mat", failing), ENOSPC);
+  EXPECT_EQ(readBytes(dir.file("m.mat")), "old");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
+}
+
+// A file size limit with SIGXFSZ at its default action, as `ulimit -f` in a
+// shell gives it: the write fails instead of ending the process, and the
+// signal's action is the default again afterwards.
+TEST_P(WholeFile, ASizeLimitMakesTheWriteFail) {
+  writeBytes(dir.file("m.mat"), "old");
+  const int status = inChild([&] {
+    signal(SIGXFSZ, SIG_DFL);
+    const struct rlimit small = {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int error = write("m.mat", justBytes(std::string(5000, 'x')));
+    struct sigaction after;
+    sigaction(SIGXFSZ, nullptr, &after);
+    return after.sa_handler == SIG_DFL ? error : 100;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+  EXPECT_EQ(readBytes(dir.file("m.mat")), "old");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
+}
+
+// A signal in the middle of the write removes the temporary, then ends the
+// process as the signal would have.
+TEST_P(WholeFile, ASignalDuringTheWriteLeavesNoTemporary) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    writeBytes(dir.file("m.mat"), "old");
+    const int status = inChild([&] {
+      signal(sig, SIG_DFL);
+      return write("m.mat", inTwoParts(
+                                std::string(100000, 'x'), [sig] { raise(sig); }, "rest"));
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig << ": " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(readBytes(dir.file("m.mat")), "old") << sig;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"}) << sig;
+  }
+}
+
+// A signal the caller ignores, as nohup ignores SIGHUP, stays ignored.
+TEST_P(WholeFile, AnIgnoredSignalStaysIgnored) {
+  const int status = inChild([&] {
+    signal(SIGHUP, SIG_IGN);
+    const int error = write("m.mat", inTwoParts(
+                                         "first ", [] { raise(SIGHUP); }, "rest"));
+    struct sigaction after;
+    sigaction(SIGHUP, nullptr, &after);
+    return after.sa_handler == SIG_IGN ? error : 100;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readBytes(dir.file("m.mat")), "first rest");
+}
+
+TEST_P(WholeFile, SignalActionsAreTheCallersAgainAfterwards) {
+  EXPECT_EQ(write("m.mat", justBytes("new")), 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+    struct sigaction after;
+    sigaction(sig, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << sig;
+  }
+}
+
+// What an ordinary user may not replace, though the folder lets everyone
+// write: a read-only file, another user's file; and nothing at all in a
+// folder the user may not write.
+TEST_P(WholeFile, AnOrdinaryUserReplacesOnlyWhatTheUserMayWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ASSERT_EQ(chmod(dir.file("").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir.file("closed").c_str(), 0555), 0);
+  const char* const names[] = {"read-only.mat", "others.mat", "closed/own.mat", "setuid.mat"};
+  for (const char* name : names) writeBytes(dir.file(name), "old");
+  const uid_t owners[] = {kOrdinaryUser, 0, kOrdinaryUser, kOrdinaryUser};
+  const mode_t modes[] = {0444, 0644, 0644, 06755};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_EQ(chown(dir.file(names[k]).c_str(), owners[k], owners[k]), 0);
+    ASSERT_EQ(chmod(dir.file(names[k]).c_str(), modes[k]), 0);
+  }
+  ASSERT_EQ(chown(dir.file("closed").c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+
+  const int status = inChild([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(kOrdinaryUser) != 0 || setuid(kOrdinaryUser) != 0)
+      return 100;
+    if (access(dir.file("").c_str(), W_OK | X_OK) != 0) return 99;
+    const int expected[] = {EACCES, EACCES, EACCES, 0};
+    for (int k = 0; k < 4; ++k) {
+      if (write(names[k], justBytes("new")) != expected[k]) return 101 + k;
+    }
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "the scratch folder is out of the user's reach";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the name that went wrong: 101 + its index";
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(readBytes(dir.file(names[k])), "old") << names[k];
+  EXPECT_EQ(readBytes(dir.file("setuid.mat")), "new");
+  EXPECT_EQ(infoOf(dir.file("setuid.mat")).st_mode & 07777, 0755u);
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"closed", "others.mat", "read-only.mat", "setuid.mat"}));
+}
+
+}  // namespace
