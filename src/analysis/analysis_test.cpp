@@ -8,7 +8,7 @@
 
 namespace {
 
-using tools_testing::fromRows;
+using zorvante_testing::fromRows;
 
 using C = std::complex<double>;
 using Roots = std::vector<C>;

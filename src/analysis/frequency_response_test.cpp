@@ -10,7 +10,7 @@
 
 namespace {
 
-using tools_testing::fromRows;
+using zorvante_testing::fromRows;
 
 // TB05AD's result for these small systems is exact to a few rounding errors.
 constexpr double kDbTolerance = 1e-10;

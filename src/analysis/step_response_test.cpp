@@ -9,7 +9,7 @@
 
 namespace {
 
-using tools_testing::fromRows;
+using zorvante_testing::fromRows;
 
 // Relative to the response's size: the exponential and the recurrence are
 // accurate to a few hundred rounding errors over these spans.

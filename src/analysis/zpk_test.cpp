@@ -10,7 +10,7 @@
 
 namespace {
 
-using tools_testing::fromRows;
+using zorvante_testing::fromRows;
 
 using C = std::complex<double>;
 

@@ -11,21 +11,13 @@
 #include "diagram/blocks.h"
 #include "text/ascii_file.h"
 
+#include "testing/scratch_dir.h"
+
 namespace {
 
 class LoadDiagram : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/load-diagram-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    theBlocks.clear();
-    unlink(path("diagram").c_str());
-    rmdir(path("sub").c_str());
-    rmdir(dir.c_str());
-  }
+  void TearDown() override { theBlocks.clear(); }
   std::string path(const std::string& name) const { return dir + "/" + name; }
   void write(const std::string& bytes) const {
     FILE* f = std::fopen(path("diagram").c_str(), "wb");
@@ -41,7 +33,8 @@ class LoadDiagram : public testing::Test {
     return loadDiagram(name, messages, missing);
   }
 
-  std::string dir;
+  zorvante_testing::ScratchDir scratch;
+  const std::string dir = scratch.path();
   std::ostringstream messages;
 };
 

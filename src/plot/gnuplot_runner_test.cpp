@@ -8,23 +8,20 @@
 #include <fstream>
 #include <string>
 
+#include "testing/scratch_dir.h"
+
 namespace {
 
 // A stand-in for gnuplot on the PATH, a shell script with the given body.
 class FakeGnuplot : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/fake-gnuplot-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
     setenv("PATH", folder_.c_str(), 1);
   }
   void TearDown() override {
     setenv("PATH", savedPath_.c_str(), 1);
-    unlink((folder_ + "/gnuplot").c_str());
-    rmdir(folder_.c_str());
   }
   void install(const std::string& body) {
     const std::string program = folder_ + "/gnuplot";
@@ -33,7 +30,9 @@ class FakeGnuplot : public ::testing::Test {
   }
 
  private:
-  std::string folder_, savedPath_;
+  zorvante_testing::ScratchDir scratch_;
+  const std::string folder_ = scratch_.path();
+  std::string savedPath_;
 };
 
 TEST_F(FakeGnuplot, CollectsAPictureWhileTheScriptIsStillBeingFed) {

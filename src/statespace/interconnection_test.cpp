@@ -15,15 +15,17 @@
 #include "diagram/blocks.h"
 #include "driver/driver.h"
 #include "statespace/state_eqns.h"
-#include "statespace/test_support.h"
+#include "testing/scratch_dir.h"
+#include "testing/mat_records.h"
+#include "testing/test_name.h"
 #include "text/ascii_file.h"
 #include "transfer/factors.h"
 
 namespace {
 
-using statespace_testing::parseMatRecords;
-using statespace_testing::readBytes;
-using statespace_testing::ScratchDir;
+using zorvante_testing::parseMatRecords;
+using zorvante_testing::readBytes;
+using zorvante_testing::ScratchDir;
 
 Eigen::MatrixXd matrix(Eigen::Index rows, Eigen::Index cols, const std::vector<double>& byRows) {
   Eigen::MatrixXd m(rows, cols);
@@ -252,7 +254,7 @@ TEST_F(GenerateStateEquations, IncompleteDiagramMakesNothing) {
 }
 
 TEST_F(GenerateStateEquations, EveryFaultyBlockReportsBeforeGenerationFails) {
-  statespace_testing::writeBytes(matFile, "old contents");
+  zorvante_testing::writeBytes(matFile, "old contents");
   parse(
       "INPUT R\n"
       "FUNCTION P R\n"
@@ -349,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Diagrams, Unsolvable,
                                      "SUMMER C + B\n"
                                      "OUTPUT Y A\n"}),
                          [](const testing::TestParamInfo<Diagram>& info) {
-                           return statespace_testing::testName(info.param.what);
+                           return zorvante_testing::testName(info.param.what);
                          });
 
 TEST_F(GenerateStateEquations, SummerWebIsSolvedAsOneSystem) {
@@ -413,7 +415,7 @@ TEST_P(NotGenerated, ReportsAndLeavesTheFileAlone) {
   const OutOfRange& c = GetParam();
   for (const std::string& text : {std::string(c.text), reversedStatements(c.text)}) {
     theBlocks.clear();
-    statespace_testing::writeBytes(matFile, "old contents");
+    zorvante_testing::writeBytes(matFile, "old contents");
     parse(text);
     EXPECT_EQ(generate(), Generation::kNotGenerated) << text;
     EXPECT_EQ(sortedLines(printed), sortedLines(c.printed)) << text;
@@ -475,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "OUTPUT Y P\n",
                    kStateEquations}),
     [](const testing::TestParamInfo<OutOfRange>& info) {
-      return statespace_testing::testName(info.param.what);
+      return zorvante_testing::testName(info.param.what);
     });
 
 // ---------------------------------------------------------------------------
@@ -568,7 +570,7 @@ ComplexMatrix directTransfer(Complex s, int Nr, int Nc) {
 }
 
 // d + c*(sI - a)^-1*b from the records written to the file.
-ComplexMatrix writtenTransfer(const std::vector<statespace_testing::MatRecord>& r, Complex s) {
+ComplexMatrix writtenTransfer(const std::vector<zorvante_testing::MatRecord>& r, Complex s) {
   const ComplexMatrix a = r[0].value.cast<Complex>();
   const ComplexMatrix b = r[1].value.cast<Complex>();
   const ComplexMatrix c = r[2].value.cast<Complex>();

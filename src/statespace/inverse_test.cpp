@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "statespace/test_support.h"
+#include "testing/test_name.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"non-zero pivots, singular to working precision", {1, 1, 1, kNextAboveOne}},
         Case{"all zero", {0, 0, 0, 0}}),
     [](const testing::TestParamInfo<Case>& info) {
-      return statespace_testing::testName(info.param.what);
+      return zorvante_testing::testName(info.param.what);
     });
 
 TEST(RegularInverse, InvertsWhatStepwiseEliminationCannot) {

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "statespace/state_eqns.h"
-#include "statespace/test_support.h"
+#include "testing/scratch_dir.h"
+#include "testing/mat_records.h"
 
 namespace {
 
-using statespace_testing::parseMatRecords;
-using statespace_testing::readBytes;
-using statespace_testing::ScratchDir;
-using statespace_testing::writeBytes;
+using zorvante_testing::parseMatRecords;
+using zorvante_testing::readBytes;
+using zorvante_testing::ScratchDir;
+using zorvante_testing::writeBytes;
 
 std::string bytes(const std::vector<int>& values) {
   std::string out;

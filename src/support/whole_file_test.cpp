@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "statespace/test_support.h"
+#include "testing/scratch_dir.h"
 
 // Names the kind of temporary in test output.
 void PrintTo(Temporary temporary, std::ostream* out) {
@@ -22,9 +22,9 @@ void PrintTo(Temporary temporary, std::ostream* out) {
 
 namespace {
 
-using statespace_testing::readBytes;
-using statespace_testing::ScratchDir;
-using statespace_testing::writeBytes;
+using zorvante_testing::readBytes;
+using zorvante_testing::ScratchDir;
+using zorvante_testing::writeBytes;
 
 constexpr uid_t kOrdinaryUser = 65534;
 

@@ -1,10 +1,10 @@
-// Helpers shared by the tests of the tools.
+// Matrices written in the tests as on paper.
 #pragma once
 
 #include <Eigen/Core>
 #include <initializer_list>
 
-namespace tools_testing {
+namespace zorvante_testing {
 
 // A rows x cols matrix from its elements written row by row, as on paper.
 inline Eigen::MatrixXd fromRows(int rows, int cols, std::initializer_list<double> rowWise) {
@@ -16,4 +16,4 @@ inline Eigen::MatrixXd fromRows(int rows, int cols, std::initializer_list<double
   return result;
 }
 
-}  // namespace tools_testing
+}  // namespace zorvante_testing

@@ -8,21 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "testing/scratch_dir.h"
 namespace {
 
 class ReadDiagram : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/diagram-input-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    for (const char* name : {"/exists", "/missing", "/readonly", "/big", "/fifo"})
-      unlink((dir + name).c_str());
-    rmdir((dir + "/sub").c_str());
-    rmdir(dir.c_str());
-  }
   static void write(const std::string& path, const std::string& bytes) {
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
@@ -33,7 +23,8 @@ class ReadDiagram : public testing::Test {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
   }
-  std::string dir;
+  zorvante_testing::ScratchDir scratch;
+  const std::string dir = scratch.path();
 };
 
 // Reads `name` with standard input coming from `fd` for the moment.
