@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frequency_response.h"
+#include "analysis/stability.h"
+#include "analysis/step_response.h"
+#include "analysis/zpk.h"
 #include "diagram/blocks.h"
 #include "driver/load_diagram.h"
-#include "support/whole_file.h"
-#include "analysis/frequency_response.h"
 #include "plot/gnuplot_runner.h"
 #include "plot/plot_data.h"
 #include "plot/plot_options.h"
 #include "plot/plot_script.h"
 #include "plot/plot_spans.h"
+#include "support/whole_file.h"
 #include "system/signal_names.h"
-#include "analysis/stability.h"
-#include "analysis/step_response.h"
 #include "system/system_file.h"
-#include "analysis/zpk.h"
 
 namespace {
 
@@ -101,9 +101,11 @@ FrequencyResponse bode(const PlotOptions& options, const StateSpace& system) {
   } else {
     // The poles of the system and the zeros of every channel.
     std::vector<std::complex<double>> zeros;
-    ZpkMatrix zpk = minimalZpk(system);
-    for (const Zpk& channel : zpk.channels) {
-      zeros.insert(zeros.end(), channel.zeros.begin(), channel.zeros.end());
+    Result<ZpkMatrix> zpk = minimalZpk(system);
+    if (zpk.ok()) {
+      for (const Zpk& channel : zpk->channels) {
+        zeros.insert(zeros.end(), channel.zeros.begin(), channel.zeros.end());
+      }
     }
     range = defaultFrequencyRange(poles(system), zeros);
   }
@@ -112,8 +114,9 @@ FrequencyResponse bode(const PlotOptions& options, const StateSpace& system) {
 }
 
 int plot(const PlotOptions& options) {
-  SystemFile file = readSystemFile(options.matFile);
-  if (!file.ok()) return failed(options.matFile + ": " + file.error);
+  Result<SystemFile> read = readSystemFile(options.matFile);
+  if (!read.ok()) return failed(options.matFile + ": " + read.error());
+  const SystemFile& file = *read;
   if (!file.system) {
     return failed(options.matFile + ": no system: the variables a, b, c and d are not all there");
   }

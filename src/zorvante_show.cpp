@@ -7,15 +7,15 @@
 #include <set>
 #include <string>
 
+#include "analysis/analysis.h"
 #include "diagram/blocks.h"
 #include "driver/fatal.h"
 #include "driver/load_diagram.h"
-#include "analysis/analysis.h"
 #include "show/mat_printer.h"
 #include "show/show_json.h"
+#include "show/tf_report.h"
 #include "system/signal_names.h"
 #include "system/system_file.h"
-#include "show/tf_report.h"
 
 namespace {
 
@@ -103,12 +103,14 @@ void printListing(const SystemFile& file, const SignalNames& names, int digits) 
 int show(const Options& options) {
   const bool plain = !options.tf && !options.json;
 
-  SystemFile file = readSystemFile(options.file);
-  if (!file.ok()) {
+  std::vector<MatVariable> readBeforeFault;
+  Result<SystemFile> read = readSystemFile(options.file, &readBeforeFault);
+  if (!read.ok()) {
     // What was read before a fault is still worth seeing.
-    if (plain) printVariables(std::cout, file.variables, options.digits);
-    return failed(options.file + ": " + file.error);
+    if (plain) printVariables(std::cout, readBeforeFault, options.digits);
+    return failed(options.file + ": " + read.error());
   }
+  const SystemFile& file = *read;
   if (!file.system) {
     if (plain && options.diagram.empty()) {
       printVariables(std::cout, file.variables, options.digits);
@@ -130,12 +132,12 @@ int show(const Options& options) {
     printListing(file, names, options.digits);
     return 0;
   }
-  Analysis analysis = analyse(system, options.tf);
-  if (!analysis.ok()) return failed(options.file + ": " + analysis.error);
+  Result<Analysis> analysis = analyse(system, options.tf);
+  if (!analysis.ok()) return failed(options.file + ": " + analysis.error());
   if (options.json) {
-    std::cout << jsonDocument(system, names, analysis, options.tf) << '\n';
+    std::cout << jsonDocument(system, names, *analysis, options.tf) << '\n';
   } else {
-    writeTfReport(std::cout, analysis, names, options.digits);
+    writeTfReport(std::cout, *analysis, names, options.digits);
   }
   return 0;
 }

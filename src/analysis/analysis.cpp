@@ -33,18 +33,12 @@ void tidyRoots(std::vector<std::complex<double>>& roots, double tolerance) {
   });
 }
 
-Analysis analyse(const StateSpace& system, bool withChannels) {
+Result<Analysis> analyse(const StateSpace& system, bool withChannels) {
   Analysis result;
-  if (!allFinite(system)) {
-    result.error = "the system holds values that are not finite";
-    return result;
-  }
+  if (!allFinite(system)) return Failure{"the system holds values that are not finite"};
   const double tolerance = rootTolerance(system.a);
   auto values = eigenvalues(system.a);
-  if (!values) {
-    result.error = "LAPACK DGEEV found no eigenvalues of a";
-    return result;
-  }
+  if (!values) return Failure{"LAPACK DGEEV found no eigenvalues of a"};
   result.eigenvalues = *values;
   tidyRoots(result.eigenvalues, tolerance);
   // Eigenvalues of a multiple one split by about the square root of the rounding error.
@@ -53,14 +47,11 @@ Analysis analyse(const StateSpace& system, bool withChannels) {
   result.stability = classify(system.a, result.eigenvalues, cluster, rank);
   if (!withChannels) return result;
 
-  ZpkMatrix zpk = minimalZpk(system);
-  if (!zpk.ok()) {
-    result.error = zpk.error;
-    return result;
-  }
-  for (int j = 0; j < zpk.inputs; ++j) {
-    for (int i = 0; i < zpk.outputs; ++i) {
-      Channel channel{i, j, zpk.channel(i, j), 0.0};
+  Result<ZpkMatrix> zpk = minimalZpk(system);
+  if (!zpk.ok()) return zpk.failure();
+  for (int j = 0; j < zpk->inputs; ++j) {
+    for (int i = 0; i < zpk->outputs; ++i) {
+      Channel channel{i, j, zpk->channel(i, j), 0.0};
       tidyRoots(channel.zpk.zeros, tolerance);
       tidyRoots(channel.zpk.poles, tolerance);
       channel.dcGain = dcGain(channel.zpk);

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "analysis/stability.h"
-#include "system/state_space.h"
 #include "analysis/zpk.h"
+#include "support/result.h"
+#include "system/state_space.h"
 
 struct Channel {
   int output = 0;
@@ -24,15 +25,11 @@ struct Analysis {
   Stability stability = Stability::kStable;
   // With channels asked for: input by input, and within an input output by output.
   std::vector<Channel> channels;
-  // Empty on success; otherwise why the system could not be analysed.
-  std::string error;
-
-  bool ok() const { return error.empty(); }
 };
 
 // Analyses `system`, whose sizes must fit together; the channels only when
-// `withChannels`.
-Analysis analyse(const StateSpace& system, bool withChannels);
+// `withChannels`. Fails, saying why, when the system cannot be analysed.
+Result<Analysis> analyse(const StateSpace& system, bool withChannels);
 
 // The parts of `roots` no larger than `tolerance` set to 0; then sorted by
 // distance from the origin, then by real part, a complex pair with the

@@ -35,30 +35,30 @@ TEST(Analysis, ChannelsGoInputByInputAndCarryTheirDcGain) {
   // Input 1 reaches 1/s and 1/(s + 1); input 2 only the second, through 2.
   StateSpace s{fromRows(2, 2, {0, 0, 0, -1}), fromRows(2, 2, {1, 0, 1, 2}),
                fromRows(2, 2, {1, 0, 0, 1}), fromRows(2, 2, {0, 0, 0, 0})};
-  Analysis analysis = analyse(s, true);
-  ASSERT_TRUE(analysis.ok()) << analysis.error;
-  ASSERT_EQ(analysis.channels.size(), 4u);
+  Result<Analysis> analysis = analyse(s, true);
+  ASSERT_TRUE(analysis.ok()) << analysis.error();
+  ASSERT_EQ(analysis->channels.size(), 4u);
   const int order[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(analysis.channels[k].output, order[k][0]);
-    EXPECT_EQ(analysis.channels[k].input, order[k][1]);
+    EXPECT_EQ(analysis->channels[k].output, order[k][0]);
+    EXPECT_EQ(analysis->channels[k].input, order[k][1]);
   }
-  EXPECT_TRUE(std::isinf(analysis.channels[0].dcGain));
-  EXPECT_NEAR(analysis.channels[1].dcGain, 1.0, 1e-12);
-  EXPECT_EQ(analysis.channels[2].dcGain, 0.0) << "no state of input 2 reaches output 1";
-  EXPECT_NEAR(analysis.channels[3].dcGain, 2.0, 1e-12);
-  EXPECT_EQ(analysis.eigenvalues, (Roots{0.0, -1.0}));
-  EXPECT_EQ(analysis.stability, Stability::kMarginal);
-  EXPECT_TRUE(analyse(s, false).channels.empty());
+  EXPECT_TRUE(std::isinf(analysis->channels[0].dcGain));
+  EXPECT_NEAR(analysis->channels[1].dcGain, 1.0, 1e-12);
+  EXPECT_EQ(analysis->channels[2].dcGain, 0.0) << "no state of input 2 reaches output 1";
+  EXPECT_NEAR(analysis->channels[3].dcGain, 2.0, 1e-12);
+  EXPECT_EQ(analysis->eigenvalues, (Roots{0.0, -1.0}));
+  EXPECT_EQ(analysis->stability, Stability::kMarginal);
+  EXPECT_TRUE(analyse(s, false)->channels.empty());
 }
 
 TEST(Analysis, ZerosOnTheImaginaryAxisLieOnIt) {
   // (s^2 + 100)/(s^3 + 15 s^2 + 264 s + 1500): the notch's zeros are +-10j, exactly.
   StateSpace s = companion({1, 15, 264, 1500});
   s.c = fromRows(1, 3, {100, 0, 1});
-  Analysis analysis = analyse(s, true);
+  Result<Analysis> analysis = analyse(s, true);
   ASSERT_TRUE(analysis.ok());
-  const Roots& zeros = analysis.channels[0].zpk.zeros;
+  const Roots& zeros = analysis->channels[0].zpk.zeros;
   ASSERT_EQ(zeros.size(), 2u);
   EXPECT_EQ(zeros[0].real(), 0.0);
   EXPECT_EQ(zeros[1], std::conj(zeros[0]));
@@ -78,16 +78,16 @@ TEST(Analysis, StabilityOfRepeatedPolesOnTheAxis) {
       {{1, -1}, Stability::kUnstable},
   };
   for (const Case& c : cases) {
-    Analysis analysis = analyse(companion(c.den), false);
+    Result<Analysis> analysis = analyse(companion(c.den), false);
     ASSERT_TRUE(analysis.ok());
-    EXPECT_EQ(analysis.stability, c.stability) << c.den.size() - 1 << " states";
+    EXPECT_EQ(analysis->stability, c.stability) << c.den.size() - 1 << " states";
   }
 }
 
 TEST(Analysis, RefusesValuesThatAreNotFinite) {
   StateSpace s = companion({1, 2});
   s.b(0, 0) = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(analyse(s, true).error, "the system holds values that are not finite");
+  EXPECT_EQ(analyse(s, true).error(), "the system holds values that are not finite");
 }
 
 }  // namespace

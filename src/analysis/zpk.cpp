@@ -93,7 +93,7 @@ std::optional<Scaled> scaled(const StateSpace& system, const Eigen::MatrixXd& d)
 
 }  // namespace
 
-ZpkMatrix minimalZpk(const StateSpace& system) {
+Result<ZpkMatrix> minimalZpk(const StateSpace& system) {
   ZpkMatrix result;
   const FortranInt n = system.states(), m = system.inputs(), p = system.outputs();
   result.outputs = p;
@@ -102,10 +102,7 @@ ZpkMatrix minimalZpk(const StateSpace& system) {
 
   const Eigen::MatrixXd d = negligibleAsZero(system);
   std::optional<Scaled> s = scaled(system, d);
-  if (!s) {
-    result.error = "SLICOT TB01ID failed";
-    return result;
-  }
+  if (!s) return Failure{"SLICOT TB01ID failed"};
   // TB04CD overwrites b.
   const FortranInt npz = std::max<FortranInt>(n, 1);
   const FortranInt lda = std::max<FortranInt>(n, 1), ldb = lda, ldp = std::max<FortranInt>(p, 1);
@@ -130,10 +127,7 @@ ZpkMatrix minimalZpk(const StateSpace& system) {
   tb04cd_("D", "N", &n, &m, &p, &npz, s->a.data(), &lda, s->b.data(), &ldb, s->c.data(), &ldp,
           s->d.data(), &ldp, nz.data(), &ldp, np.data(), &ldp, zr.data(), zi.data(), pr.data(),
           pi.data(), gains.data(), &ldp, &tol, iwork.data(), dwork.data(), &ldwork, &info, 1, 1);
-  if (info != 0) {
-    result.error = "SLICOT TB04CD failed (INFO = " + std::to_string(info) + ")";
-    return result;
-  }
+  if (info != 0) return Failure{"SLICOT TB04CD failed (INFO = " + std::to_string(info) + ")"};
 
   for (FortranInt j = 0; j < m; ++j) {
     for (FortranInt i = 0; i < p; ++i) {

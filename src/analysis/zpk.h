@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/result.h"
 #include "system/state_space.h"
 
 // gain * (s - zeros[0]) (s - zeros[1]) ... / ((s - poles[0]) (s - poles[1]) ...).
@@ -28,15 +29,12 @@ struct ZpkMatrix {
   // Input by input, and within an input output by output: channel (i, j) at
   // i + j*outputs.
   std::vector<Zpk> channels;
-  // Empty on success; otherwise why SLICOT gave no result.
-  std::string error;
 
-  bool ok() const { return error.empty(); }
   const Zpk& channel(int output, int input) const { return channels[output + input * outputs]; }
 };
 
 // Every channel of `system`, whose sizes must fit together. What cancels is
 // decided on the balanced system with its columns of b and rows of c scaled
 // to length 1, at 1000 n eps |a|; a feedthrough d(i, j) below the rounding
-// error of c_i b_j counts as 0.
-ZpkMatrix minimalZpk(const StateSpace& system);
+// error of c_i b_j counts as 0. Fails when SLICOT gives no result.
+Result<ZpkMatrix> minimalZpk(const StateSpace& system);

@@ -44,99 +44,101 @@ void expectRoots(std::vector<C> got, std::vector<C> want) {
 }
 
 TEST(Zpk, UnityFeedbackAroundOneOverSPlusOne) {
-  ZpkMatrix zpk = minimalZpk(
+  Result<ZpkMatrix> zpk = minimalZpk(
       system(fromRows(1, 1, {-2}), fromRows(1, 1, {1}), fromRows(1, 1, {1}), fromRows(1, 1, {0})));
-  ASSERT_TRUE(zpk.ok()) << zpk.error;
-  ASSERT_EQ(zpk.channels.size(), 1u);
-  EXPECT_DOUBLE_EQ(zpk.channel(0, 0).gain, 1.0);
-  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
-  expectRoots(zpk.channel(0, 0).poles, {-2.0});
-  EXPECT_DOUBLE_EQ(dcGain(zpk.channel(0, 0)), 0.5);
+  ASSERT_TRUE(zpk.ok()) << zpk.error();
+  ASSERT_EQ(zpk->channels.size(), 1u);
+  EXPECT_DOUBLE_EQ(zpk->channel(0, 0).gain, 1.0);
+  EXPECT_TRUE(zpk->channel(0, 0).zeros.empty());
+  expectRoots(zpk->channel(0, 0).poles, {-2.0});
+  EXPECT_DOUBLE_EQ(dcGain(zpk->channel(0, 0)), 0.5);
 }
 
 TEST(Zpk, CancelsWhatTheChannelCannotSee) {
   // Two modes, -1 and -3; the output sees only the first: 1/(s + 1).
-  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {-1, 0, 0, -3}), fromRows(2, 1, {1, 1}),
-                                    fromRows(1, 2, {1, 0}), fromRows(1, 1, {0})));
+  Result<ZpkMatrix> zpk = minimalZpk(system(fromRows(2, 2, {-1, 0, 0, -3}), fromRows(2, 1, {1, 1}),
+                                            fromRows(1, 2, {1, 0}), fromRows(1, 1, {0})));
   ASSERT_TRUE(zpk.ok());
-  expectRoots(zpk.channel(0, 0).poles, {-1.0});
-  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
+  expectRoots(zpk->channel(0, 0).poles, {-1.0});
+  EXPECT_TRUE(zpk->channel(0, 0).zeros.empty());
   // (s + 1)/((s + 1)(s + 2)) in controllable canonical form: the pole -1 is unobservable.
   zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -2, -3}), fromRows(2, 1, {0, 1}),
                           fromRows(1, 2, {1, 1}), fromRows(1, 1, {0})));
-  expectRoots(zpk.channel(0, 0).poles, {-2.0});
-  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
-  EXPECT_NEAR(zpk.channel(0, 0).gain, 1.0, kRootTol);
+  expectRoots(zpk->channel(0, 0).poles, {-2.0});
+  EXPECT_TRUE(zpk->channel(0, 0).zeros.empty());
+  EXPECT_NEAR(zpk->channel(0, 0).gain, 1.0, kRootTol);
 }
 
 TEST(Zpk, FeedthroughGivesZerosAndTheGain) {
   // (s + 2)/(s + 4) = 1 - 2/(s + 4).
-  ZpkMatrix zpk = minimalZpk(
+  Result<ZpkMatrix> zpk = minimalZpk(
       system(fromRows(1, 1, {-4}), fromRows(1, 1, {1}), fromRows(1, 1, {-2}), fromRows(1, 1, {1})));
-  expectRoots(zpk.channel(0, 0).zeros, {-2.0});
-  expectRoots(zpk.channel(0, 0).poles, {-4.0});
-  EXPECT_DOUBLE_EQ(zpk.channel(0, 0).gain, 1.0);
+  expectRoots(zpk->channel(0, 0).zeros, {-2.0});
+  expectRoots(zpk->channel(0, 0).poles, {-4.0});
+  EXPECT_DOUBLE_EQ(zpk->channel(0, 0).gain, 1.0);
 }
 
 TEST(Zpk, AChannelWhoseStatesAllCancelIsItsFeedthrough) {
   // Output 1 sees no state, output 2 sees it; input 2 reaches no state.
-  ZpkMatrix zpk = minimalZpk(system(fromRows(1, 1, {-1}), fromRows(1, 2, {1, 0}),
-                                    fromRows(2, 1, {0, 3}), fromRows(2, 2, {0.5, -2, 0, 7})));
+  Result<ZpkMatrix> zpk =
+      minimalZpk(system(fromRows(1, 1, {-1}), fromRows(1, 2, {1, 0}), fromRows(2, 1, {0, 3}),
+                        fromRows(2, 2, {0.5, -2, 0, 7})));
   ASSERT_TRUE(zpk.ok());
-  EXPECT_EQ(zpk.channel(0, 0).gain, 0.5);
-  EXPECT_TRUE(zpk.channel(0, 0).poles.empty());
-  EXPECT_EQ(zpk.channel(0, 1).gain, -2.0);
-  EXPECT_EQ(zpk.channel(1, 1).gain, 7.0);
-  EXPECT_TRUE(zpk.channel(1, 1).poles.empty());
+  EXPECT_EQ(zpk->channel(0, 0).gain, 0.5);
+  EXPECT_TRUE(zpk->channel(0, 0).poles.empty());
+  EXPECT_EQ(zpk->channel(0, 1).gain, -2.0);
+  EXPECT_EQ(zpk->channel(1, 1).gain, 7.0);
+  EXPECT_TRUE(zpk->channel(1, 1).poles.empty());
   // 3/(s + 1) from input 1 to output 2.
-  EXPECT_NEAR(zpk.channel(1, 0).gain, 3.0, kRootTol);
-  expectRoots(zpk.channel(1, 0).poles, {-1.0});
+  EXPECT_NEAR(zpk->channel(1, 0).gain, 3.0, kRootTol);
+  expectRoots(zpk->channel(1, 0).poles, {-1.0});
 }
 
 TEST(Zpk, WithoutStatesEveryChannelIsAGain) {
-  ZpkMatrix zpk = minimalZpk(system(Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 2),
-                                    Eigen::MatrixXd(3, 0), fromRows(3, 2, {1, 0, 1, -1, 0, 1})));
+  Result<ZpkMatrix> zpk =
+      minimalZpk(system(Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 2), Eigen::MatrixXd(3, 0),
+                        fromRows(3, 2, {1, 0, 1, -1, 0, 1})));
   ASSERT_TRUE(zpk.ok());
-  ASSERT_EQ(zpk.channels.size(), 6u);
-  EXPECT_EQ(zpk.channel(1, 1).gain, -1.0);
-  EXPECT_EQ(zpk.channel(2, 0).gain, 0.0);
-  EXPECT_EQ(zpk.channel(2, 1).gain, 1.0);
+  ASSERT_EQ(zpk->channels.size(), 6u);
+  EXPECT_EQ(zpk->channel(1, 1).gain, -1.0);
+  EXPECT_EQ(zpk->channel(2, 0).gain, 0.0);
+  EXPECT_EQ(zpk->channel(2, 1).gain, 1.0);
 }
 
 TEST(Zpk, AnIntegratorMakesTheDcGainInfinite) {
-  ZpkMatrix zpk = minimalZpk(
+  Result<ZpkMatrix> zpk = minimalZpk(
       system(fromRows(1, 1, {0}), fromRows(1, 1, {1}), fromRows(1, 1, {2}), fromRows(1, 1, {0})));
-  EXPECT_TRUE(std::isinf(dcGain(zpk.channel(0, 0))));
-  EXPECT_EQ(zpk.channel(0, 0).at(C(0, 1)), C(0, -2));
+  EXPECT_TRUE(std::isinf(dcGain(zpk->channel(0, 0))));
+  EXPECT_EQ(zpk->channel(0, 0).at(C(0, 1)), C(0, -2));
 }
 
 TEST(Zpk, ComplexPoles) {
   // 5/(s^2 + 2s + 5): poles -1 +- 2j.
-  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -5, -2}), fromRows(2, 1, {0, 1}),
-                                    fromRows(1, 2, {5, 0}), fromRows(1, 1, {0})));
-  expectRoots(zpk.channel(0, 0).poles, {C(-1, 2), C(-1, -2)});
-  EXPECT_NEAR(dcGain(zpk.channel(0, 0)), 1.0, kRootTol);
+  Result<ZpkMatrix> zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -5, -2}), fromRows(2, 1, {0, 1}),
+                                            fromRows(1, 2, {5, 0}), fromRows(1, 1, {0})));
+  expectRoots(zpk->channel(0, 0).poles, {C(-1, 2), C(-1, -2)});
+  EXPECT_NEAR(dcGain(zpk->channel(0, 0)), 1.0, kRootTol);
 }
 
 TEST(Zpk, AFeedthroughLeftByRoundingIsNone) {
   // 1/((s + 1)(s + 2)) with a d that a solve left behind: no zeros, not two at 1e8.
   StateSpace s = system(fromRows(2, 2, {0, 1, -2, -3}), fromRows(2, 1, {0, 1}),
                         fromRows(1, 2, {1, 0}), fromRows(1, 1, {1e-17}));
-  ZpkMatrix zpk = minimalZpk(s);
-  EXPECT_TRUE(zpk.channel(0, 0).zeros.empty());
-  expectRoots(zpk.channel(0, 0).poles, {-1.0, -2.0});
+  Result<ZpkMatrix> zpk = minimalZpk(s);
+  EXPECT_TRUE(zpk->channel(0, 0).zeros.empty());
+  expectRoots(zpk->channel(0, 0).poles, {-1.0, -2.0});
   // A real feedthrough, however small against c b, stays: (1e-9 s^2 + ...)/(...).
   s.d(0, 0) = 1e-9;
-  EXPECT_EQ(minimalZpk(s).channel(0, 0).zeros.size(), 2u);
+  EXPECT_EQ(minimalZpk(s)->channel(0, 0).zeros.size(), 2u);
 }
 
 TEST(Zpk, KeepsALargeZeroThatIsReal) {
   // (1e-6 s + 1)/(s + 1)^2: a zero at -1e6.
-  ZpkMatrix zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -1, -2}), fromRows(2, 1, {0, 1}),
-                                    fromRows(1, 2, {1, 1e-6}), fromRows(1, 1, {0})));
-  ASSERT_EQ(zpk.channel(0, 0).zeros.size(), 1u);
-  EXPECT_NEAR(zpk.channel(0, 0).zeros[0].real(), -1e6, 1e-3);
-  EXPECT_NEAR(zpk.channel(0, 0).gain, 1e-6, 1e-15);
+  Result<ZpkMatrix> zpk = minimalZpk(system(fromRows(2, 2, {0, 1, -1, -2}), fromRows(2, 1, {0, 1}),
+                                            fromRows(1, 2, {1, 1e-6}), fromRows(1, 1, {0})));
+  ASSERT_EQ(zpk->channel(0, 0).zeros.size(), 1u);
+  EXPECT_NEAR(zpk->channel(0, 0).zeros[0].real(), -1e6, 1e-3);
+  EXPECT_NEAR(zpk->channel(0, 0).gain, 1e-6, 1e-15);
 }
 
 // Random stable systems of up to 6 states, 3 inputs and 3 outputs, half of
@@ -163,14 +165,14 @@ TEST(Zpk, AgreesWithTheMatricesOnRandomSystems) {
       s.b = t.asDiagonal() * s.b;
       s.c = s.c * t.cwiseInverse().asDiagonal();
     }
-    ZpkMatrix zpk = minimalZpk(s);
-    ASSERT_TRUE(zpk.ok()) << zpk.error;
+    Result<ZpkMatrix> zpk = minimalZpk(s);
+    ASSERT_TRUE(zpk.ok()) << zpk.error();
     for (const C& at : points) {
       Eigen::MatrixXcd want = direct(s, at);
       const double scale = std::max(want.cwiseAbs().maxCoeff(), 1e-3);
       for (int i = 0; i < p; ++i)
         for (int j = 0; j < mIn; ++j)
-          EXPECT_LE(std::abs(zpk.channel(i, j).at(at) - want(i, j)), kRelTol * scale)
+          EXPECT_LE(std::abs(zpk->channel(i, j).at(at) - want(i, j)), kRelTol * scale)
               << "trial " << trial << " channel " << i << "," << j << " at " << at;
     }
   }

@@ -9,9 +9,8 @@
 #include <string>
 
 #include "diagram/blocks.h"
-#include "text/ascii_file.h"
-
 #include "testing/scratch_dir.h"
+#include "text/ascii_file.h"
 
 namespace {
 

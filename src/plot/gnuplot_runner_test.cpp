@@ -20,9 +20,7 @@ class FakeGnuplot : public ::testing::Test {
     savedPath_ = path ? path : "";
     setenv("PATH", folder_.c_str(), 1);
   }
-  void TearDown() override {
-    setenv("PATH", savedPath_.c_str(), 1);
-  }
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
   void install(const std::string& body) {
     const std::string program = folder_ + "/gnuplot";
     std::ofstream(program) << "#!/bin/sh\n" << body;

@@ -12,13 +12,13 @@ std::string size(const Eigen::MatrixXd& m) {
 
 }  // namespace
 
-std::string sizeProblem(const StateSpace& system) {
+Status checkSizes(const StateSpace& system) {
   const Eigen::MatrixXd &a = system.a, &b = system.b, &c = system.c, &d = system.d;
-  if (a.rows() != a.cols()) return "a is " + size(a) + ", not square";
-  if (b.rows() != a.rows()) return "b is " + size(b) + ", but a is " + size(a);
-  if (c.cols() != a.rows()) return "c is " + size(c) + ", but a is " + size(a);
+  if (a.rows() != a.cols()) return Failure{"a is " + size(a) + ", not square"};
+  if (b.rows() != a.rows()) return Failure{"b is " + size(b) + ", but a is " + size(a)};
+  if (c.cols() != a.rows()) return Failure{"c is " + size(c) + ", but a is " + size(a)};
   if (d.rows() != c.rows() || d.cols() != b.cols()) {
-    return "d is " + size(d) + ", but b is " + size(b) + " and c is " + size(c);
+    return Failure{"d is " + size(d) + ", but b is " + size(b) + " and c is " + size(c)};
   }
-  return "";
+  return {};
 }

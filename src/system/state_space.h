@@ -3,7 +3,8 @@
 #pragma once
 
 #include <Eigen/Core>
-#include <string>
+
+#include "support/result.h"
 
 struct StateSpace {
   Eigen::MatrixXd a;  // n x n
@@ -16,6 +17,6 @@ struct StateSpace {
   int outputs() const { return static_cast<int>(d.rows()); }
 };
 
-// Empty when the four sizes fit together; otherwise which one does not, for
-// example "b is 2x1, but a is 3x3".
-std::string sizeProblem(const StateSpace& system);
+// Fails when the four sizes do not fit together, saying which one does not,
+// for example "b is 2x1, but a is 3x3".
+Status checkSizes(const StateSpace& system);

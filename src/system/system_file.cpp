@@ -238,27 +238,25 @@ std::string variableLabel(size_t k, const char* name) {
 }
 
 // The head of every variable, checked against the size of the file before
-// any data are read. Stops at the first fault, which it reports in `error`.
-std::vector<MatVariable> readHeads(mat_t* mat, uint64_t fileBytes, std::string& error) {
-  std::vector<MatVariable> heads;
+// any data are read, into `heads`. Stops at the first fault.
+Status readHeads(mat_t* mat, uint64_t fileBytes, std::vector<MatVariable>& heads) {
   for (size_t k = 1;; ++k) {
     matioComplaint.clear();
     VarHandle var(Mat_VarReadNextInfo(mat));
     if (!var) {
-      if (!matioComplaint.empty()) error = variableLabel(k, nullptr) + " is damaged";
-      return heads;
+      if (!matioComplaint.empty()) return Failure{variableLabel(k, nullptr) + " is damaged"};
+      if (heads.empty()) return Failure{"no variables"};
+      return {};
     }
     const std::string label = variableLabel(k, var->name);
     std::optional<uint64_t> count = elementCount(*var);
     // A stored element takes at least one byte; a compressed one at least 1/kMaxInflation.
     uint64_t room = fileBytes * (var->compression == MAT_COMPRESSION_ZLIB ? kMaxInflation : 1);
     if (var->rank < 2 || var->dims == nullptr) {
-      error = label + " has no dimensions";
-      return heads;
+      return Failure{label + " has no dimensions"};
     }
     if (!count || (holdsNumbers(*var) && var->class_type != MAT_C_SPARSE && *count > room)) {
-      error = label + " claims more elements than the file can hold";
-      return heads;
+      return Failure{label + " claims more elements than the file can hold"};
     }
     MatVariable head;
     head.name = var->name ? var->name : "";
@@ -269,54 +267,59 @@ std::vector<MatVariable> readHeads(mat_t* mat, uint64_t fileBytes, std::string& 
   }
 }
 
-}  // namespace
-
-SystemFile readSystemFile(const std::string& path) {
-  SystemFile file;
+// Every variable of the file `path` into `variables`, in file order; on a
+// fault those before it.
+Status readVariables(const std::string& path, std::vector<MatVariable>& variables) {
   int fd = open(path.c_str(), O_RDONLY);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
-    file.error = std::string("cannot open: ") + std::strerror(errno);
+    Failure failure{std::string("cannot open: ") + std::strerror(errno)};
     if (fd >= 0) close(fd);
-    return file;
+    return failure;
   }
   close(fd);
-  if (!S_ISREG(info.st_mode)) {
-    file.error = "not a regular file";
-    return file;
-  }
-  if (info.st_size == 0) {
-    file.error = "empty file";
-    return file;
-  }
+  if (!S_ISREG(info.st_mode)) return Failure{"not a regular file"};
+  if (info.st_size == 0) return Failure{"empty file"};
 
   Mat_LogInitFunc("zorvante", collectLog);
   MatHandle mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
-  if (!mat) {
-    file.error = "not a MAT-file";
-    return file;
-  }
-  std::vector<MatVariable> heads =
-      readHeads(mat.get(), static_cast<uint64_t>(info.st_size), file.error);
-  if (heads.empty() && file.ok()) file.error = "no variables";
+  if (!mat) return Failure{"not a MAT-file"};
+  std::vector<MatVariable> heads;
+  const Status allHeads = readHeads(mat.get(), static_cast<uint64_t>(info.st_size), heads);
 
-  // Now that every size is known to fit the file, read the data.
+  // Now that every size is known to fit the file, read the data; those before
+  // a damaged head too.
   Mat_Rewind(mat.get());
   for (size_t k = 0; k < heads.size(); ++k) {
     VarHandle var(Mat_VarReadNext(mat.get()));
     MatVariable& v = heads[k];
     if (!var || !convert(*var, *elementCount(*var), v)) {
-      file.error = variableLabel(k + 1, v.name.c_str()) + " is damaged or cut short";
-      break;
+      return Failure{variableLabel(k + 1, v.name.c_str()) + " is damaged or cut short"};
     }
-    file.variables.push_back(std::move(v));
+    variables.push_back(std::move(v));
   }
-  if (file.ok()) file.system = findSystem(file.variables, file.error);
+  return allHeads;
+}
+
+}  // namespace
+
+Result<SystemFile> readSystemFile(const std::string& path, std::vector<MatVariable>* partial) {
+  SystemFile file;
+  Status read = readVariables(path, file.variables);
+  if (!read.ok()) {
+    if (partial != nullptr) *partial = std::move(file.variables);
+    return read.failure();
+  }
+  Result<std::optional<StateSpace>> system = findSystem(file.variables);
+  if (!system.ok()) {
+    if (partial != nullptr) *partial = std::move(file.variables);
+    return system.failure();
+  }
+  file.system = std::move(*system);
   return file;
 }
 
-std::optional<StateSpace> findSystem(const std::vector<MatVariable>& variables,
-                                     std::string& error) {
+Result<std::optional<StateSpace>> findSystem(const std::vector<MatVariable>& variables) {
   const MatVariable* found[4] = {nullptr, nullptr, nullptr, nullptr};
   for (const MatVariable& v : variables) {
     if (v.name.size() == 1 && v.name[0] >= 'a' && v.name[0] <= 'd' && !found[v.name[0] - 'a']) {
@@ -324,27 +327,22 @@ std::optional<StateSpace> findSystem(const std::vector<MatVariable>& variables,
     }
   }
   for (const MatVariable* v : found) {
-    if (v == nullptr) return std::nullopt;
+    if (v == nullptr) return std::optional<StateSpace>();
   }
   StateSpace system;
   Eigen::MatrixXd* matrices[4] = {&system.a, &system.b, &system.c, &system.d};
   for (int k = 0; k < 4; ++k) {
     const MatVariable& v = *found[k];
     if (v.dims.size() != 2) {
-      error = v.name + " has " + std::to_string(v.dims.size()) + " dimensions, not 2";
-      return std::nullopt;
+      return Failure{v.name + " has " + std::to_string(v.dims.size()) + " dimensions, not 2"};
     }
     if (!v.hasValues || v.text) {
-      error = v.name + " is a " + v.className + " array, not a matrix of numbers";
-      return std::nullopt;
+      return Failure{v.name + " is a " + v.className + " array, not a matrix of numbers"};
     }
-    if (v.complex) {
-      error = v.name + " is complex";
-      return std::nullopt;
-    }
+    if (v.complex) return Failure{v.name + " is complex"};
     *matrices[k] = Eigen::Map<const Eigen::MatrixXd>(v.real.data(), v.rows(), v.cols());
   }
-  error = sizeProblem(system);
-  if (!error.empty()) return std::nullopt;
-  return system;
+  Status sizes = checkSizes(system);
+  if (!sizes.ok()) return sizes.failure();
+  return std::optional<StateSpace>(std::move(system));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/result.h"
 #include "system/state_space.h"
 
 struct MatVariable {
@@ -31,23 +32,20 @@ struct MatVariable {
 };
 
 struct SystemFile {
-  // In file order; when `error` is set, those before the fault.
+  // In file order.
   std::vector<MatVariable> variables;
   // Set when the file holds a, b, c and d as real numeric matrices whose sizes
   // fit together.
   std::optional<StateSpace> system;
-  // Empty when the whole file was read and any a, b, c, d in it make a
-  // system; otherwise what is wrong, e.g. "not a MAT-file" or
-  // "b is 2x1, but a is 3x3".
-  std::string error;
-
-  bool ok() const { return error.empty(); }
 };
 
-// Reads the file `path`.
-SystemFile readSystemFile(const std::string& path);
+// Reads the file `path`. Fails when the file cannot be read whole, or when a,
+// b, c and d are all in it but make no system, saying what is wrong, e.g.
+// "not a MAT-file" or "b is 2x1, but a is 3x3"; `partial`, when given, then
+// holds the variables read before the fault.
+Result<SystemFile> readSystemFile(const std::string& path,
+                                  std::vector<MatVariable>* partial = nullptr);
 
-// The system a, b, c, d among `variables`: nothing, with an empty `error`,
-// when one of the four is missing; an error when they are all there but are
-// no system.
-std::optional<StateSpace> findSystem(const std::vector<MatVariable>& variables, std::string& error);
+// The system a, b, c, d among `variables`: nothing when one of the four is
+// missing; a failure when they are all there but are no system.
+Result<std::optional<StateSpace>> findSystem(const std::vector<MatVariable>& variables);

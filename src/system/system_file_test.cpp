@@ -21,42 +21,44 @@ std::string unityLoop() {
 
 class SystemFileTest : public testing::Test {
  protected:
-  SystemFile read(const std::string& bytes) {
+  Result<SystemFile> read(const std::string& bytes, std::vector<MatVariable>* partial = nullptr) {
     const std::string path = dir.file("x.mat");
     writeBytes(path, bytes);
-    return readSystemFile(path);
+    return readSystemFile(path, partial);
   }
 
   ScratchDir dir;
 };
 
 TEST_F(SystemFileTest, FindsTheSystemAmongTheVariables) {
-  SystemFile file = read(matRecord("note", 1, 2, {104, 105}, {}, 1) + unityLoop());
-  ASSERT_TRUE(file.ok()) << file.error;
-  ASSERT_EQ(file.variables.size(), 5u);
-  EXPECT_TRUE(file.variables[0].text);
-  EXPECT_EQ(file.variables[0].className, "char");
-  ASSERT_TRUE(file.system);
-  EXPECT_EQ(file.system->a, Eigen::MatrixXd::Constant(1, 1, -2.0));
-  EXPECT_EQ(file.system->d, Eigen::MatrixXd::Zero(1, 1));
+  Result<SystemFile> file = read(matRecord("note", 1, 2, {104, 105}, {}, 1) + unityLoop());
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_EQ(file->variables.size(), 5u);
+  EXPECT_TRUE(file->variables[0].text);
+  EXPECT_EQ(file->variables[0].className, "char");
+  ASSERT_TRUE(file->system);
+  EXPECT_EQ(file->system->a, Eigen::MatrixXd::Constant(1, 1, -2.0));
+  EXPECT_EQ(file->system->d, Eigen::MatrixXd::Zero(1, 1));
 }
 
 TEST_F(SystemFileTest, KeepsColumnOrderAndEmptyMatrices) {
-  SystemFile file = read(matRecord("a", 0, 0, {}) + matRecord("b", 0, 2, {}) + matRecord("c", 3, 0, {}) +
-                         matRecord("d", 3, 2, {1, 1, 0, 0, -1, 1}));
-  ASSERT_TRUE(file.system) << file.error;
+  Result<SystemFile> file =
+      read(matRecord("a", 0, 0, {}) + matRecord("b", 0, 2, {}) + matRecord("c", 3, 0, {}) +
+           matRecord("d", 3, 2, {1, 1, 0, 0, -1, 1}));
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_TRUE(file->system);
   Eigen::MatrixXd d(3, 2);
   d << 1, 0, 1, -1, 0, 1;
-  EXPECT_EQ(file.system->d, d);
-  EXPECT_EQ(file.system->states(), 0);
-  EXPECT_EQ(file.system->c.rows(), 3);
+  EXPECT_EQ(file->system->d, d);
+  EXPECT_EQ(file->system->states(), 0);
+  EXPECT_EQ(file->system->c.rows(), 3);
 }
 
 TEST_F(SystemFileTest, AFileWithoutTheFourHoldsNoSystemButIsRead) {
-  SystemFile file = read(matRecord("a", 1, 1, {1}) + matRecord("b", 1, 1, {2}));
-  EXPECT_TRUE(file.ok());
-  EXPECT_FALSE(file.system);
-  EXPECT_EQ(file.variables.size(), 2u);
+  Result<SystemFile> file = read(matRecord("a", 1, 1, {1}) + matRecord("b", 1, 1, {2}));
+  ASSERT_TRUE(file.ok());
+  EXPECT_FALSE(file->system);
+  EXPECT_EQ(file->variables.size(), 2u);
 }
 
 TEST_F(SystemFileTest, SaysWhatKeepsTheFourFromBeingASystem) {
@@ -76,10 +78,11 @@ TEST_F(SystemFileTest, SaysWhatKeepsTheFourFromBeingASystem) {
        "c is a char array, not a matrix of numbers"},
   };
   for (const Case& k : cases) {
-    SystemFile file = read(k.bytes);
-    EXPECT_FALSE(file.system);
-    EXPECT_EQ(file.error, k.error);
-    EXPECT_EQ(file.variables.size(), 4u) << "every variable is still listed";
+    std::vector<MatVariable> listed;
+    Result<SystemFile> file = read(k.bytes, &listed);
+    EXPECT_FALSE(file.ok());
+    EXPECT_EQ(file.error(), k.error);
+    EXPECT_EQ(listed.size(), 4u) << "every variable is still listed";
   }
 }
 
@@ -87,19 +90,21 @@ TEST_F(SystemFileTest, ReportsAFaultAfterWhatWasRead) {
   const std::string first = matRecord("a", 1, 1, {-2});
   std::string cut = first + matRecord("b", 1, 1, {1});
   cut.resize(cut.size() - 3);
-  SystemFile file = read(cut);
-  EXPECT_EQ(file.error, "variable 2 'b' is damaged or cut short");
-  ASSERT_EQ(file.variables.size(), 1u);
-  EXPECT_EQ(file.variables[0].real, std::vector<double>{-2});
+  std::vector<MatVariable> before;
+  Result<SystemFile> file = read(cut, &before);
+  EXPECT_EQ(file.error(), "variable 2 'b' is damaged or cut short");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].real, std::vector<double>{-2});
   // A size no file can hold is refused before anything is allocated.
-  EXPECT_EQ(read(first + matRecord("h", -3, 1, {})).error, "variable 2 is damaged");
+  EXPECT_EQ(read(first + matRecord("h", -3, 1, {})).error(), "variable 2 is damaged");
 }
 
 TEST_F(SystemFileTest, RefusesWhatIsNoMatFile) {
-  EXPECT_EQ(read("").error, "empty file");
-  EXPECT_EQ(read("This is a text file.\n").error, "not a MAT-file");
-  EXPECT_EQ(readSystemFile(dir.file("missing.mat")).error, "cannot open: No such file or directory");
-  EXPECT_EQ(readSystemFile(dir.path()).error, "not a regular file");
+  EXPECT_EQ(read("").error(), "empty file");
+  EXPECT_EQ(read("This is a text file.\n").error(), "not a MAT-file");
+  EXPECT_EQ(readSystemFile(dir.file("missing.mat")).error(),
+            "cannot open: No such file or directory");
+  EXPECT_EQ(readSystemFile(dir.path()).error(), "not a regular file");
 }
 
 }  // namespace

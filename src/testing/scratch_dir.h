@@ -17,7 +17,8 @@ namespace zorvante_testing {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvante-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "zorvante-test-XXXXXX").string();
     const char* made = mkdtemp(pattern.data());
     EXPECT_NE(made, nullptr);
     path_ = made ? made : "";
