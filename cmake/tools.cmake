@@ -111,4 +111,13 @@ if(BUILD_TESTING)
   add_test(NAME docs.language
            COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/docs/check_language.py
                    ${CMAKE_SOURCE_DIR})
+  # Every command the README, the language reference and the manual page show
+  # in a block marked as an example prints what they show; the second entry
+  # proves on the same documents that a changed character is caught.
+  set(shown_docs ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/language.md
+                 ${CMAKE_SOURCE_DIR}/docs/zorvante.1)
+  set(shown_check ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/docs/check_shown_commands.py
+                  --bin $<TARGET_FILE_DIR:zorvante>)
+  add_test(NAME docs.shown_commands COMMAND ${shown_check} ${shown_docs})
+  add_test(NAME docs.shown_commands_caught COMMAND ${shown_check} --self-check ${shown_docs})
 endif()
