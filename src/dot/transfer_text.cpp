@@ -5,68 +5,25 @@
 #include <sstream>
 #include <utility>
 
+#include "format/number_text.h"
+#include "format/polynomial_text.h"
+
 namespace {
 
-std::string number(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
-}
-
-// The term |c|*s^power; the caller writes its sign.
-std::string term(double c, size_t power) {
-  double size = std::fabs(c);
-  std::string text = (power > 0 && size == 1.0) ? "" : number(size);
-  if (power > 0) text += "s";
-  if (power > 1) text += "^" + std::to_string(power);
-  return text;
-}
-
-bool isUnsignedNumber(const std::string& text) {
-  return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
-         text.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-// "s", "s^3", "(s + 1)" or "(s + 1)^2": one operand whatever stands beside it.
-bool isAtom(const std::string& text) {
-  if (text == "s" || isUnsignedNumber(text)) return true;
-  if (text.compare(0, 2, "s^") == 0) return isUnsignedNumber(text.substr(2));
-  if (text.empty() || text[0] != '(') return false;
-  // The parenthesis that opens the text must close at its end or before "^n".
-  int depth = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '(') ++depth;
-    if (text[i] == ')' && --depth == 0) {
-      return i + 1 == text.size() || (text[i + 1] == '^' && isUnsignedNumber(text.substr(i + 2)));
-    }
-  }
-  return false;
-}
-
-std::string power(const std::string& base, int count) {
-  if (count == 1) return base;
-  bool bare = base == "s" || isUnsignedNumber(base) || (isAtom(base) && base.back() == ')');
-  return (bare ? base : "(" + base + ")") + "^" + std::to_string(count);
-}
+// Numbers as the converter's messages print them: 6 significant digits.
+constexpr int kDigits = kShortDigits;
 
 // The factors of one side in the order written, equal neighbours as powers,
 // and factors that are 1 left out.
 std::vector<std::string> sidePieces(const Factors& factors, bool wantNumerator,
                                     std::ostream& notes) {
-  std::vector<std::pair<std::string, int>> runs;
+  std::vector<std::string> pieces;
   for (const Factor& f : factors.factors()) {
     if ((f.kind <= kNumQuad) != wantNumerator) continue;
     std::string text = factorText(f, notes);
-    if (text.empty() || text == "1") continue;
-    if (!runs.empty() && runs.back().first == text) {
-      ++runs.back().second;
-    } else {
-      runs.emplace_back(text, 1);
-    }
+    if (!text.empty() && text != "1") pieces.push_back(text);
   }
-  std::vector<std::string> pieces;
-  for (const auto& run : runs) pieces.push_back(power(run.first, run.second));
-  return pieces;
+  return groupPowers(pieces);
 }
 
 // A product: factors side by side, with a dot where a number would run into
@@ -101,21 +58,6 @@ bool isOperator(const std::string& word) {
 
 }  // namespace
 
-std::string polynomialText(const Polynomial& p, bool lowestFirst) {
-  std::string text;
-  for (size_t k = 0; k < p.size(); ++k) {
-    size_t power = lowestFirst ? k : p.size() - 1 - k;
-    double c = p[power];
-    if (c == 0.0) continue;
-    if (text.empty()) {
-      text = (c < 0 ? "-" : "") + term(c, power);
-    } else {
-      text += (c < 0 ? " - " : " + ") + term(c, power);
-    }
-  }
-  return text.empty() ? "0" : text;
-}
-
 std::string factorText(const Factor& factor, std::ostream& notes) {
   Polynomial p{1.0};
   // A skipped quadratic factor reports itself on `notes`.
@@ -123,8 +65,7 @@ std::string factorText(const Factor& factor, std::ostream& notes) {
   bool quadratic = factor.kind == kNumQuad || factor.kind == kDenQuad;
   if (quadratic && p.size() == 1) return "";  // skipped
   bool lowestFirst = quadratic || factor.kind == kNumTau || factor.kind == kDenTau;
-  std::string text = polynomialText(p, lowestFirst);
-  return text.find(' ') == std::string::npos ? text : "(" + text + ")";
+  return factorText(p, kDigits, lowestFirst);
 }
 
 std::string transferText(const Factors& factors, std::ostream& notes) {

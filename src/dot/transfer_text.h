@@ -9,12 +9,6 @@
 
 #include "transfer/factor.h"
 #include "transfer/factors.h"
-#include "transfer/polynomial.h"
-
-// A polynomial (ascending coefficients, as everywhere) as text, highest power
-// first ("2s^2 + 3s + 1"), or lowest first for the time-constant and quadratic
-// forms ("1 + 0.5s"). Zero terms are left out; "0" when every coefficient is 0.
-std::string polynomialText(const Polynomial& p, bool lowestFirst = false);
 
 // One factor: "2", "s", "(s + 1)", "(s^2 + 2s + 5)", "(1 + 0.5s)". A
 // quadratic factor that the converter skips prints the converter's message

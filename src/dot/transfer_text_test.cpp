@@ -6,32 +6,6 @@
 
 namespace {
 
-TEST(PolynomialText, WritesTheTermsInEitherOrder) {
-  struct Case {
-    Polynomial ascending;
-    bool lowestFirst;
-    const char* text;
-  };
-  const Case cases[] = {
-      {{1}, false, "1"},
-      {{0, 0, 0}, false, "0"},
-      {{-4}, false, "-4"},
-      {{1, 1}, false, "s + 1"},
-      {{6, 5, 1}, false, "s^2 + 5s + 6"},
-      {{0.5, -1}, false, "-s + 0.5"},
-      {{-1, 0, 1}, false, "s^2 - 1"},
-      {{2, 0, 0, 3}, false, "3s^3 + 2"},
-      {{-6, -1.5, 0.25}, false, "0.25s^2 - 1.5s - 6"},
-      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-7}, false, "1e-07s^10"},
-      {{1, 0.5}, true, "1 + 0.5s"},
-      {{1, -0.5, 0.01}, true, "1 - 0.5s + 0.01s^2"},
-      {{0, 2}, true, "2s"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(polynomialText(c.ascending, c.lowestFirst), c.text) << c.text;
-  }
-}
-
 TEST(TransferText, WritesTheFactorsAsWritten) {
   struct Case {
     std::vector<Factor> factors;

@@ -58,15 +58,6 @@ std::string padLeft(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::string numberText(double value, int digits) {
-  // -0 is shown as 0, as MATLAB does.
-  if (value == 0.0) value = 0.0;
-  std::ostringstream text;
-  text.precision(digits);
-  text << value;
-  return text.str();
-}
-
 void printVariable(std::ostream& out, const MatVariable& v, int digits) {
   printHead(out, v);
   if (!v.hasValues) {

@@ -8,14 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "format/number_text.h"
 #include "system/system_file.h"
-
-// Significant digits of the short and the long number format.
-constexpr int kShortDigits = 6;
-constexpr int kLongDigits = 15;
-
-// A number in general notation with `digits` significant digits; -0 as 0.
-std::string numberText(double value, int digits);
 
 // "a: 2x2 double", then each row indented by three blanks; "[]" for a matrix
 // without elements. A text matrix prints each row as its characters; a

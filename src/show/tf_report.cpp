@@ -3,7 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "show/mat_printer.h"
+#include "format/number_text.h"
+#include "format/polynomial_text.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ bool pairAt(const std::vector<Root>& roots, size_t k) {
   return roots[k].imag() > 0.0 && k + 1 < roots.size() && roots[k + 1] == std::conj(roots[k]);
 }
 
-// " + 2s", " - s" or "" for a coefficient of s.
-std::string linearTerm(double coefficient, int digits) {
-  if (coefficient == 0.0) return "";
-  std::string sign = coefficient < 0.0 ? " - " : " + ";
-  double size = std::fabs(coefficient);
-  return sign + (size == 1.0 ? "" : numberText(size, digits)) + "s";
-}
-
 // One factor per real root or pair, in order: "s", "(s + 1)", "(s^2 + 2s + 5)".
 std::vector<std::string> factors(const std::vector<Root>& roots, int digits) {
   std::vector<std::string> texts;
@@ -29,33 +22,17 @@ std::vector<std::string> factors(const std::vector<Root>& roots, int digits) {
     const Root& r = roots[k];
     if (pairAt(roots, k)) {
       // (s - r)(s - conj r) = s^2 - 2 Re(r) s + |r|^2
-      texts.push_back("(s^2" + linearTerm(-2.0 * r.real(), digits) + " + " +
-                      numberText(std::norm(r), digits) + ")");
+      texts.push_back(factorText({std::norm(r), -2.0 * r.real(), 1.0}, digits));
       ++k;
     } else if (r.imag() != 0.0) {
       // A complex root without its partner: only a damaged system gives one.
       texts.push_back("(s - (" + numberText(r.real(), digits) + " + " +
                       numberText(r.imag(), digits) + "j))");
-    } else if (r.real() == 0.0) {
-      texts.push_back("s");
     } else {
-      texts.push_back("(s" + std::string(r.real() < 0.0 ? " + " : " - ") +
-                      numberText(std::fabs(r.real()), digits) + ")");
+      texts.push_back(factorText({-r.real(), 1.0}, digits));
     }
   }
   return texts;
-}
-
-// Equal neighbours as one power: "(s + 1)^2", "s^3".
-std::vector<std::string> powers(const std::vector<std::string>& texts) {
-  std::vector<std::string> grouped;
-  for (size_t k = 0; k < texts.size();) {
-    size_t run = 1;
-    while (k + run < texts.size() && texts[k + run] == texts[k]) ++run;
-    grouped.push_back(run == 1 ? texts[k] : texts[k] + "^" + std::to_string(run));
-    k += run;
-  }
-  return grouped;
 }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -95,8 +72,8 @@ const char* stabilitySentence(Stability stability) {
 
 std::string zpkText(const Zpk& zpk, int digits) {
   if (zpk.gain == 0.0) return "0";
-  std::vector<std::string> top = powers(factors(zpk.zeros, digits));
-  std::vector<std::string> bottom = powers(factors(zpk.poles, digits));
+  std::vector<std::string> top = groupPowers(factors(zpk.zeros, digits));
+  std::vector<std::string> bottom = groupPowers(factors(zpk.poles, digits));
   std::string text;
   if (top.empty()) {
     text = numberText(zpk.gain, digits);
