@@ -13,13 +13,7 @@ find_package(nlohmann_json 3 REQUIRED)
 # analysis (SLICOT, LAPACK), numbers and polynomials as text, and what each of
 # the three programs adds on top.
 set(TOOL_UNITS system analysis format show plot dot)
-set(TOOL_SOURCES)
-foreach(unit ${TOOL_UNITS})
-  file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${unit}/*.cpp)
-  list(FILTER unit_sources EXCLUDE REGEX "_test\\.cpp$")
-  list(APPEND TOOL_SOURCES ${unit_sources})
-endforeach()
-add_library(zorvante_tools STATIC ${TOOL_SOURCES})
+zorvante_library(zorvante_tools ${TOOL_UNITS})
 target_link_libraries(zorvante_tools PUBLIC zorvante_core PRIVATE PkgConfig::MATIO
                       ${SLICOT_LIBRARY} LAPACK::LAPACK nlohmann_json::nlohmann_json)
 
@@ -39,15 +33,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/bench.cmake)
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  # One test program per folder, as for the converter.
-  foreach(unit ${TOOL_UNITS})
-    file(GLOB unit_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${unit}/*_test.cpp)
-    if(unit_tests)
-      add_executable(${unit}_tests ${unit_tests})
-      target_link_libraries(${unit}_tests PRIVATE zorvante_tools GTest::gtest GTest::gtest_main)
-      gtest_discover_tests(${unit}_tests DISCOVERY_TIMEOUT 60)
-    endif()
-  endforeach()
+  zorvante_unit_tests(zorvante_tools ${TOOL_UNITS})
 
   find_program(ZORVANTE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
   if(NOT ZORVANTE_PYTHON)
