@@ -3,40 +3,14 @@
 file section of the end-to-end cases, byte for byte, one file each, named by
 the hash of its bytes (so that equal diagrams are kept once).
 
-usage: make_seed_corpus.py OUTDIR
+usage: make_seed_corpus.py OUTDIR   (with tests/support on PYTHONPATH)
 """
 
 import hashlib
 import os
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "cli"))
-import run_case  # noqa: E402  (the case format lives there)
-
-
-def case_files(cases_dir):
-    """The bytes of every '--- file' section of every case."""
-    for name in sorted(os.listdir(cases_dir)):
-        if not name.endswith(".case"):
-            continue
-        case = run_case.parse_case(os.path.join(cases_dir, name))
-        for kind, words, body in case["sections"]:
-            if kind == "file" and words:
-                yield run_case.file_bytes(words[1:], body)
-
-
-def example_files(examples_dir):
-    for name in sorted(os.listdir(examples_dir)):
-        path = os.path.join(examples_dir, name)
-        if os.path.isfile(path):
-            with open(path, "rb") as f:
-                yield f.read()
-
-
-def seeds():
-    yield from example_files(os.path.join(ROOT, "examples"))
-    yield from case_files(os.path.join(ROOT, "tests", "cli", "cases"))
+from zorvante_testing.diagrams import seed_diagrams
 
 
 def main():
@@ -45,7 +19,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     written = set()
-    for data in seeds():
+    for data in seed_diagrams():
         if not data:
             continue
         name = hashlib.sha1(data).hexdigest()

@@ -23,14 +23,13 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cli"))
-import run_case  # noqa: E402
+from zorvante_testing.diagrams import signal_names
+from zorvante_testing.matfile import MatFileError, read_matrices
+from zorvante_testing.programs import run, scratch
 
 REL_TOL = 1e-9
 # Away from every pole and zero of the examples.
@@ -48,13 +47,10 @@ def read_diagram(path):
         data = f.read()
     if not data.endswith(b"\r\n") or data.count(b"\n") != data.count(b"\r\n"):
         raise CheckError("lines must end in CR LF (was the file converted?)")
-    inputs, outputs, expected, states = [], [], {}, None
-    for line in data.decode("ascii").split("\r\n"):
-        words = line.split()
-        if words and words[0].upper() == "INPUT":
-            inputs.append(words[1])
-        elif words and words[0].upper() == "OUTPUT":
-            outputs.append(words[1])
+    text = data.decode("ascii")
+    inputs, outputs = signal_names(text)
+    expected, states = {}, None
+    for line in text.split("\r\n"):
         if EXPECT.match(line):
             out, inp, num, den = EXPECT.match(line).groups()
             expected[(out, inp)] = ([float(v) for v in num.split()], [float(v) for v in den.split()])
@@ -73,12 +69,10 @@ def read_diagram(path):
 
 def read_mat(path):
     try:
-        records = run_case.read_mat(path)
-    except run_case.CaseError as e:
+        variables = read_matrices(path)
+    except MatFileError as e:
         raise CheckError(str(e))
-    variables = {name: np.array(rows, dtype=float).reshape((mrows, ncols))
-                 for name, mrows, ncols, rows in records}
-    if [name for name, _, _, _ in records] != ["a", "b", "c", "d"]:
+    if list(variables) != ["a", "b", "c", "d"]:
         raise CheckError("the MAT-file holds %s, expected a, b, c, d" % list(variables))
     return variables
 
@@ -107,7 +101,7 @@ def check_system(m, inputs, outputs, expected, states):
 
 
 def check_show(show, mat, m):
-    result = subprocess.run([show, mat], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    result = run([show, mat])
     if result.returncode != 0 or result.stderr:
         raise CheckError("zorvante-show failed: %r" % result.stderr)
     heads = [l for l in result.stdout.decode("ascii").splitlines() if re.match(r"^\w+: \d+x\d+", l)]
@@ -117,8 +111,7 @@ def check_show(show, mat, m):
 
 
 def check_dot(dot_tool, diagram, inputs, outputs):
-    result = subprocess.run([dot_tool, diagram], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            timeout=60)
+    result = run([dot_tool, diagram])
     if result.returncode != 0 or result.stderr:
         raise CheckError("zorvante-dot failed: %r" % result.stderr)
     graph = result.stdout.decode("utf-8")
@@ -127,8 +120,7 @@ def check_dot(dot_tool, diagram, inputs, outputs):
             raise CheckError("zorvante-dot does not draw %s as a terminal" % name)
     graphviz = shutil.which("dot")
     if graphviz:
-        drawn = subprocess.run([graphviz, "-Tsvg"], input=result.stdout, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, timeout=60)
+        drawn = run([graphviz, "-Tsvg"], input=result.stdout)
         if drawn.returncode != 0 or drawn.stderr:
             raise CheckError("dot refuses the graph: %r" % drawn.stderr)
 
@@ -136,10 +128,9 @@ def check_dot(dot_tool, diagram, inputs, outputs):
 def check(args):
     diagram = os.path.abspath(args.example)
     inputs, outputs, expected, states = read_diagram(diagram)
-    with tempfile.TemporaryDirectory(prefix="zorvante-example-") as work:
+    with scratch("example") as work:
         mat = os.path.join(work, "example.mat")
-        result = subprocess.run([args.zorvante, diagram, mat], cwd=work, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        result = run([args.zorvante, diagram, mat], cwd=work)
         last = result.stdout.decode("latin-1").splitlines()[-1:]
         if result.returncode != 1 or last != ["Generated state equations in file " + mat]:
             raise CheckError("zorvante status %d, output:\n%s%s" % (

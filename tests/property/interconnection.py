@@ -26,13 +26,13 @@ import argparse
 import concurrent.futures
 import os
 import random
-import struct
-import subprocess
 import sys
-import tempfile
 from fractions import Fraction
 
 import numpy as np
+
+from zorvante_testing.matfile import read_matrices
+from zorvante_testing.programs import convert, scratch
 
 FATAL = ("** Can't solve system of equations, matrix not successfully factored.\n"
          "** Processing terminated.\n")
@@ -347,21 +347,6 @@ def direct_transfer(d, s):
     return np.array([signals[at[o]] for o, _ in d.outputs])
 
 
-def read_mat(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    records, pos = {}, 0
-    while pos < len(data):
-        _, rows, cols, _, namlen = struct.unpack_from("<5i", data, pos)
-        pos += 20
-        name = data[pos:pos + namlen - 1].decode()
-        pos += namlen
-        values = struct.unpack_from("<%dd" % (rows * cols), data, pos)
-        pos += 8 * rows * cols
-        records[name] = np.array(values, dtype=float).reshape((cols, rows)).T
-    return records
-
-
 def written_transfer(rec, s):
     a, b, c, dd = rec["a"], rec["b"], rec["c"], rec["d"]
     if a.shape[0] == 0:
@@ -372,13 +357,10 @@ def written_transfer(rec, s):
 # --- one diagram ---------------------------------------------------------------
 
 def run(zorvante, text):
-    with tempfile.TemporaryDirectory() as work:
-        with open(os.path.join(work, "d.dia"), "w", newline="\r\n") as f:
-            f.write(text)
-        done = subprocess.run([zorvante, "d.dia", "out.mat"], cwd=work, capture_output=True,
-                              text=True, timeout=60)
+    with scratch("property") as work:
+        done = convert(zorvante, work, text.replace("\n", "\r\n"), text=True)
         mat = os.path.join(work, "out.mat")
-        return done, (read_mat(mat) if os.path.exists(mat) else None)
+        return done, (read_matrices(mat) if os.path.exists(mat) else None)
 
 
 def check(zorvante, d, order):

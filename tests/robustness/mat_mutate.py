@@ -22,12 +22,12 @@ import os
 import random
 import subprocess
 import sys
-import tempfile
 
 import numpy
 import scipy.io
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from zorvante_testing.diagrams import EXAMPLES
+from zorvante_testing.programs import run, scratch
 
 
 class MutationError(Exception):
@@ -36,8 +36,7 @@ class MutationError(Exception):
 
 def originals(zorvante, work):
     """name -> bytes of the files to damage."""
-    made = subprocess.run([zorvante, os.path.join(ROOT, "examples", "two_by_two.dia"), "sys.mat"],
-                          cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    made = run([zorvante, os.path.join(EXAMPLES, "two_by_two.dia"), "sys.mat"], cwd=work)
     if made.returncode != 1:
         raise MutationError("zorvante wrote no MAT-file: %r" % made.stdout)
     files = {"level4": open(os.path.join(work, "sys.mat"), "rb").read()}
@@ -79,8 +78,7 @@ def run_one(show, work, index, label, data, cut, whole):
         f.write(data)
     try:
         for args in ([], ["--json", "--tf"]):
-            result = subprocess.run([show] + args + [path], stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            result = run([show] + args + [path])
             where = "%s (%s)" % (label, " ".join(args) or "listing")
             if result.returncode not in (0, 1):
                 raise MutationError("%s: status %d\n%s" % (
@@ -108,7 +106,7 @@ def main():
     parser.add_argument("--seed", type=int, default=14)
     args = parser.parse_args()
     rng = random.Random(args.seed)
-    with tempfile.TemporaryDirectory(prefix="zorvante-mat-mutate-") as work:
+    with scratch("mat-mutate") as work:
         try:
             files = originals(os.path.abspath(args.zorvante), work)
         except MutationError as e:
@@ -119,8 +117,7 @@ def main():
             path = os.path.join(work, "whole.mat")
             with open(path, "wb") as f:
                 f.write(data)
-            listings[name] = heads(subprocess.run([args.show, path], stdout=subprocess.PIPE,
-                                                  timeout=60).stdout)
+            listings[name] = heads(run([args.show, path]).stdout)
         cases = damaged(files, listings, args.flips, rng)
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
             failures = [f for f in pool.map(

@@ -29,12 +29,11 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "cli"))
-import run_case  # noqa: E402
+from zorvante_testing.diagrams import seed_diagrams
+from zorvante_testing.matfile import MatFileError, read_mat
+from zorvante_testing.programs import TIMEOUT, convert, new_folder, scratch
 
 SANITIZER_MARKS = (b"Sanitizer", b"runtime error:", b"==ERROR", b"Direct leak")
 GENERATED = b"Generated state equations in file out.mat\n"
@@ -218,26 +217,10 @@ def mutants(seeds, count, seed):
     return made
 
 
-def seed_candidates():
-    examples = os.path.join(ROOT, "examples")
-    for name in sorted(os.listdir(examples)) if os.path.isdir(examples) else []:
-        path = os.path.join(examples, name)
-        if os.path.isfile(path):
-            with open(path, "rb") as f:
-                yield f.read()
-    cases = os.path.join(ROOT, "tests", "cli", "cases")
-    for name in sorted(os.listdir(cases)):
-        if name.endswith(".case"):
-            case = run_case.parse_case(os.path.join(cases, name))
-            for kind, words, body in case["sections"]:
-                if kind == "file" and words:
-                    yield run_case.file_bytes(words[1:], body)
-
-
 def mat_problem(path):
     try:
-        records = run_case.read_mat(path)
-    except run_case.CaseError as e:
+        records = read_mat(path)
+    except MatFileError as e:
         return str(e)
     if [r[0] for r in records] != ["a", "b", "c", "d"]:
         return "records %s" % [r[0] for r in records]
@@ -249,16 +232,12 @@ def mat_problem(path):
 
 def run_one(zorvante, base, data):
     """Runs the program on one diagram; returns (status, problem or None)."""
-    folder = tempfile.mkdtemp(dir=base)
+    folder = new_folder(base)
     try:
-        with open(os.path.join(folder, "d.dia"), "wb") as f:
-            f.write(data)
         try:
-            result = subprocess.run([zorvante, "d.dia", "out.mat"], cwd=folder,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, timeout=60)
+            result = convert(zorvante, folder, data)
         except subprocess.TimeoutExpired:
-            return None, "no result within 60 s", b"", b""
+            return None, "no result within %d s" % TIMEOUT, b"", b""
         out, err, status = result.stdout, result.stderr, result.returncode
         problem = None
         mat = os.path.join(folder, "out.mat")
@@ -339,8 +318,8 @@ def main():
     zorvante = os.path.abspath(args.zorvante)
     start = time.monotonic()
 
-    with tempfile.TemporaryDirectory(prefix="zorvante-mutate-") as base:
-        candidates = sorted(set(d for d in seed_candidates() if d))
+    with scratch("mutate") as base:
+        candidates = sorted(set(d for d in seed_diagrams() if d))
         checked = run_all(zorvante, base, [(d, "seed") for d in candidates], args.jobs,
                           float("inf"))
         bad_seeds = [r for r in checked if r[2]]

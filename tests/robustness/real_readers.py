@@ -16,19 +16,17 @@ usage: real_readers.py --zorvante PROGRAM [--show PROGRAM] [--cases DIR]
 
 import argparse
 import concurrent.futures
-import glob
 import json
 import os
-import subprocess
 import sys
-import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "cli"))
-import run_case  # noqa: E402
+import numpy
+import scipy.io
 
-import numpy  # noqa: E402
-import scipy.io  # noqa: E402
+from zorvante_testing.cases import (CLI_CASES, CaseError, CaseSkipped, close, parse_case,
+                                    parse_expected_matrix, run_case)
+from zorvante_testing.diagrams import example_paths
+from zorvante_testing.programs import convert, new_folder, run, scratch
 
 # Diagrams of this check: the diagram, the records it must give (as in a
 # case's '--- mat' section) or None, and the closed-loop transfer function
@@ -68,7 +66,7 @@ def expected_records(body):
     records = {}
     for line in body:
         if line.strip():
-            name, mrows, ncols, rows = run_case.parse_expected_matrix(line)
+            name, mrows, ncols, rows = parse_expected_matrix(line)
             values = [rows[i][j] for j in range(ncols) for i in range(mrows)] if mrows * ncols else []
             records[name] = (mrows, ncols, values)
     return records
@@ -80,7 +78,7 @@ def compare(reader, label, name, actual_shape, actual_values, want):
         raise ReaderError("%s: %s: %s is %s, expected %dx%d" % (
             reader, label, name, "x".join(map(str, actual_shape)), mrows, ncols))
     for k, (v, w) in enumerate(zip(actual_values, values)):
-        if not run_case.close(v, w):
+        if not close(v, w):
             raise ReaderError("%s: %s: %s(%d,%d) = %r, expected %r" % (
                 reader, label, name, k % max(mrows, 1), k // max(mrows, 1), v, w))
 
@@ -215,16 +213,12 @@ def check_against_octave(label, doc, got):
 def shown_examples(zorvante, show, work):
     """(name, MAT-file, zorvante-show's document) of every bundled example."""
     shown = []
-    for path in sorted(glob.glob(os.path.join(ROOT, "examples", "*.dia"))):
+    for path in example_paths():
         name = os.path.splitext(os.path.basename(path))[0]
-        folder = os.path.join(work, "show-" + name)
-        os.mkdir(folder)
+        folder = new_folder(work, "show-" + name)
         mat = os.path.join(folder, "d.mat")
-        made = subprocess.run([zorvante, path, mat], cwd=folder, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-        result = subprocess.run([show, "--json", "--tf", "--diagram", path, mat], cwd=folder,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60)
+        made = run([zorvante, path, mat], cwd=folder)
+        result = run([show, "--json", "--tf", "--diagram", path, mat], cwd=folder)
         if made.returncode != 1 or result.returncode != 0:
             raise ReaderError("%s: zorvante %d, zorvante-show %d: %s" % (
                 name, made.returncode, result.returncode, result.stderr.decode("latin-1")))
@@ -233,9 +227,7 @@ def shown_examples(zorvante, show, work):
 
 
 def run_octave(script_path):
-    result = subprocess.run(["octave-cli", "--norc", "--quiet", "--no-history", script_path],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=240)
+    result = run(["octave-cli", "--norc", "--quiet", "--no-history", script_path], timeout=240)
     if result.returncode != 0:
         raise ReaderError("octave-cli failed (%d): %s" % (result.returncode, result.stderr.decode()))
     out = {}
@@ -279,7 +271,7 @@ def case_mat_files(zorvante, cases_dir):
     for name in sorted(os.listdir(cases_dir)):
         if name.endswith(".case"):
             path = os.path.join(cases_dir, name)
-            if any(kind == "mat" for kind, _, _ in run_case.parse_case(path)["sections"]):
+            if any(kind == "mat" for kind, _, _ in parse_case(path)["sections"]):
                 paths.append(path)
 
     with concurrent.futures.ProcessPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
@@ -291,8 +283,8 @@ def run_for_readers(zorvante, path):
     """Runs one case; (label, bytes, expected records) of each of its MAT-files."""
     keep = []
     try:
-        run_case.run_case(zorvante, path, keep)
-    except run_case.CaseSkipped:
+        run_case(zorvante, path, keep)
+    except CaseSkipped:
         return []  # a case this build cannot run, skipped by its own test too
     return [("%s:%s" % (os.path.basename(path), n), data, expected_records(body))
             for n, data, body in keep]
@@ -302,12 +294,8 @@ def diagram_mat_files(zorvante, work):
     """(name, path) of the MAT-file of each diagram of this check."""
     files = []
     for name, (diagram, _, _) in sorted(DIAGRAMS.items()):
-        folder = os.path.join(work, "tf-" + name)
-        os.mkdir(folder)
-        with open(os.path.join(folder, "d.dia"), "wb") as f:
-            f.write(diagram.encode("ascii"))
-        result = subprocess.run([zorvante, "d.dia", "out.mat"], cwd=folder, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        folder = new_folder(work, "tf-" + name)
+        result = convert(zorvante, folder, diagram)
         if result.returncode != 1 or not os.path.exists(os.path.join(folder, "out.mat")):
             raise ReaderError("%s: no MAT-file (status %d): %s" % (
                 name, result.returncode, result.stdout.decode("latin-1")))
@@ -319,11 +307,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvante", required=True)
     parser.add_argument("--show")
-    parser.add_argument("--cases", default=os.path.join(ROOT, "tests", "cli", "cases"))
+    parser.add_argument("--cases", default=CLI_CASES)
     args = parser.parse_args()
     zorvante = os.path.abspath(args.zorvante)
     try:
-        with tempfile.TemporaryDirectory(prefix="zorvante-readers-") as work:
+        with scratch("readers") as work:
             produced = case_mat_files(zorvante, args.cases)
             files = []
             for k, (label, data, want) in enumerate(produced):
@@ -358,7 +346,7 @@ def main():
                 check_transfer(name, num, den, want_num, want_den)
             for k, (name, _, doc) in enumerate(shown):
                 check_against_octave(name, doc, octave.get(("ZPK", k), {}))
-    except (ReaderError, run_case.CaseError) as e:
+    except (ReaderError, CaseError) as e:
         print("FAIL real readers: %s" % e)
         return 1
     print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s;"

@@ -24,23 +24,22 @@ usage: check_plot_numbers.py --zorvante PROGRAM --plot PROGRAM [--generated N] [
 """
 
 import argparse
-import glob
+import functools
 import math
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
 import numpy as np
 import scipy.io
 import scipy.linalg
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from zorvante_testing import programs
 # The diagrams that zorvante-show's check generates: loops of up to three
 # FUNCTION blocks, stable and unstable, with integrators, disturbances, sensors.
-from check_show_numerics import generated_diagram, text_of  # noqa: E402
+from zorvante_testing.diagrams import example_paths, generated_diagram, signal_names, text_of
+from zorvante_testing.programs import new_folder, scratch
+
 STEP_TOLERANCE = 1e-8  # relative to the peak of the response
 DB_TOLERANCE = 1e-8
 DEGREE_TOLERANCE = 1e-6
@@ -73,19 +72,9 @@ class CheckError(Exception):
     pass
 
 
-def run(args, **kw):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, **kw)
-
-
-def signal_names(diagram):
-    inputs, outputs = [], []
-    for line in diagram.splitlines():
-        words = line.split()
-        if words and words[0].upper() == "INPUT":
-            inputs.append(words[1])
-        elif words and words[0].upper() == "OUTPUT":
-            outputs.append(words[1])
-    return inputs, outputs
+# A run may take two minutes here before it counts as hung.
+run = functools.partial(programs.run, timeout=120)
+convert = functools.partial(programs.convert, timeout=120)
 
 
 def read_csv(text):
@@ -104,12 +93,17 @@ def exact_step(a, b, c, d, t):
     return c @ scipy.linalg.expm(aug * t)[:n, n:] + d if n else d.copy()
 
 
+def plot_data(label, plot, kind, mat, diagram_path, extra=()):
+    """The header and the rows of what zorvante-plot KIND --data prints."""
+    result = run([plot, kind, "--data", "--diagram", diagram_path] + list(extra) + [mat])
+    if result.returncode != 0 or result.stderr:
+        raise CheckError("%s: zorvante-plot %s failed: %r" % (label, kind, result.stderr))
+    return read_csv(result.stdout.decode())
+
+
 def check_step(label, plot, mat, diagram_path, system, inputs, outputs, extra):
     a, b, c, d = system
-    result = run([plot, "--step", "--data", "--diagram", diagram_path] + extra + [mat])
-    if result.returncode != 0 or result.stderr:
-        raise CheckError("%s: zorvante-plot --step failed: %r" % (label, result.stderr))
-    header, rows = read_csv(result.stdout.decode())
+    header, rows = plot_data(label, plot, "--step", mat, diagram_path, extra)
     want = ["t"] + ["%s/%s" % (o, i) for i in inputs for o in outputs]
     if header != want:
         raise CheckError("%s: step header %s, expected %s" % (label, header, want))
@@ -140,10 +134,7 @@ RATIOS = []
 
 def check_bode(label, plot, mat, diagram_path, system, inputs, outputs, extra):
     a, b, c, d = system
-    result = run([plot, "--bode", "--data", "--diagram", diagram_path] + extra + [mat])
-    if result.returncode != 0 or result.stderr:
-        raise CheckError("%s: zorvante-plot --bode failed: %r" % (label, result.stderr))
-    header, rows = read_csv(result.stdout.decode())
+    header, rows = plot_data(label, plot, "--bode", mat, diagram_path, extra)
     want = ["w"] + ["%s/%s %s" % (o, i, u) for i in inputs for o in outputs for u in ("dB", "deg")]
     if header != want:
         raise CheckError("%s: Bode header %s, expected %s" % (label, header, want))
@@ -192,15 +183,10 @@ def check_bode(label, plot, mat, diagram_path, system, inputs, outputs, extra):
     return rows
 
 
-def step_data(zorvante, plot, diagram, path):
-    with open(path, "w") as f:
-        f.write(diagram)
-    mat = path[:-4] + ".mat"
-    run([zorvante, path, mat])
-    result = run([plot, "--step", "--data", "--diagram", path, mat])
-    if result.returncode != 0:
-        raise CheckError("%s: %r" % (path, result.stderr))
-    return read_csv(result.stdout.decode())
+def step_data(label, zorvante, plot, diagram, folder):
+    convert(zorvante, folder, diagram, "d.mat")
+    return plot_data(label, plot, "--step", os.path.join(folder, "d.mat"),
+                     os.path.join(folder, "d.dia"))
 
 
 def check_order(label, stmts, zorvante, plot, work, rng):
@@ -208,9 +194,9 @@ def check_order(label, stmts, zorvante, plot, work, rng):
     another order of the columns, but the same responses, name by name."""
     shuffled = list(stmts)
     rng.shuffle(shuffled)
-    header, rows = step_data(zorvante, plot, text_of(stmts), os.path.join(work, label + "-a.dia"))
-    header2, rows2 = step_data(zorvante, plot, text_of(shuffled),
-                               os.path.join(work, label + "-b.dia"))
+    header, rows = step_data(label, zorvante, plot, text_of(stmts), new_folder(work, label + "-a"))
+    header2, rows2 = step_data(label + " reordered", zorvante, plot, text_of(shuffled),
+                               new_folder(work, label + "-b"))
     if sorted(header) != sorted(header2) or rows.shape != rows2.shape:
         raise CheckError("%s: reordered, the columns are %s, not %s" % (label, header2, header))
     peak = max(np.abs(rows[:, 1:]).max(), 1e-300)
@@ -220,11 +206,9 @@ def check_order(label, stmts, zorvante, plot, work, rng):
 
 
 def check(label, diagram, zorvante, plot, work):
-    path = os.path.join(work, label + ".dia")
-    with open(path, "w") as f:
-        f.write(diagram)
-    mat = os.path.join(work, label + ".mat")
-    result = run([zorvante, path, mat])
+    folder = new_folder(work, label)
+    path, mat = os.path.join(folder, "d.dia"), os.path.join(folder, "d.mat")
+    result = convert(zorvante, folder, diagram, "d.mat")
     if not os.path.exists(mat):
         raise CheckError("%s: zorvante wrote no MAT-file: %r" % (label, result.stdout))
     m = scipy.io.loadmat(mat)
@@ -261,7 +245,7 @@ def main():
     args = parser.parse_args()
 
     diagrams = []
-    for path in sorted(glob.glob(os.path.join(ROOT, "examples", "*.dia"))):
+    for path in example_paths():
         with open(path, newline="") as f:
             diagrams.append((os.path.basename(path)[:-4], f.read(), None))
     diagrams += [(label, text, None) for label, text in sorted(HAND_MADE.items())]
@@ -271,7 +255,7 @@ def main():
         diagrams.append(("generated%02d" % k, text_of(stmts), stmts))
 
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="zorvante-plot-") as work:
+    with scratch("plot") as work:
         for label, diagram, stmts in diagrams:
             try:
                 check(label, diagram, args.zorvante, args.plot, work)

@@ -22,7 +22,7 @@ usage: check_plot_pictures.py --zorvante PROGRAM --plot PROGRAM --dot PROGRAM
 """
 
 import argparse
-import glob
+import functools
 import os
 import resource
 import shutil
@@ -30,12 +30,14 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from zorvante_testing import SOURCE_ROOT, programs
+from zorvante_testing.diagrams import EXAMPLES, example_paths
+from zorvante_testing.programs import scratch
+
 MISSING = (b"zorvante-plot: gnuplot is not installed; install the Debian package gnuplot-nox, "
            b"or use --data for the numbers\n")
 # The widest drawing of a diagram that can still be read on a screen or a
@@ -48,9 +50,8 @@ class CheckError(Exception):
     pass
 
 
-def run(args, **kw):
-    kw.setdefault("timeout", 120)
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+# A run may take two minutes here before it counts as hung.
+run = functools.partial(programs.run, timeout=120)
 
 
 def png_size(path):
@@ -110,7 +111,7 @@ def check_size(path, smallest, largest):
 
 def make_mat(zorvante, example, work):
     mat = os.path.join(work, example + ".mat")
-    run([zorvante, os.path.join(ROOT, "examples", example + ".dia"), mat])
+    run([zorvante, os.path.join(EXAMPLES, example + ".dia"), mat])
     if not os.path.exists(mat):
         raise CheckError("zorvante wrote no %s" % mat)
     return mat
@@ -270,8 +271,8 @@ def check_drawings(dot_tool, work):
     graphviz = shutil.which("dot")
     if not graphviz:
         raise CheckError("Graphviz's dot is not installed")
-    diagrams = sorted(glob.glob(os.path.join(ROOT, "examples", "*.dia")))
-    diagrams.append(os.path.join(ROOT, "fuzz", "regressions", "edge-largest-system.dia"))
+    diagrams = example_paths()
+    diagrams.append(os.path.join(SOURCE_ROOT, "fuzz", "regressions", "edge-largest-system.dia"))
     for diagram in diagrams:
         graph = run([dot_tool, diagram])
         if graph.returncode != 0:
@@ -292,14 +293,13 @@ def main():
     parser.add_argument("--dot", required=True)
     args = parser.parse_args()
     args.zorvante, args.plot, args.dot = map(os.path.abspath, (args.zorvante, args.plot, args.dot))
-    with tempfile.TemporaryDirectory(prefix="zorvante-pictures-") as work:
+    with scratch("pictures") as work:
         try:
             unity = make_mat(args.zorvante, "unity_feedback", work)
             two = make_mat(args.zorvante, "two_by_two", work)
-            examples = os.path.join(ROOT, "examples")
-            check_formats(args.plot, unity, os.path.join(examples, "unity_feedback.dia"), 1,
+            check_formats(args.plot, unity, os.path.join(EXAMPLES, "unity_feedback.dia"), 1,
                           ["Y", "R"], work)
-            check_formats(args.plot, two, os.path.join(examples, "two_by_two.dia"), 2,
+            check_formats(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), 2,
                           ["Y", "U", "R", "D"], work)
             check_default_name(args.plot, two, work)
             check_missing_gnuplot(args.plot, two, work)

@@ -30,14 +30,13 @@ import glob
 import json
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cli"))
-import run_case  # noqa: E402
+from zorvante_testing.diagrams import generated_diagram, text_of
+from zorvante_testing.matfile import MatFileError, read_matrices
+from zorvante_testing.programs import convert, new_folder, run, scratch
 
 # Agreement of a channel with the matrices, relative to the response.
 REL_TOL = 1e-8
@@ -61,11 +60,6 @@ DC_TOL = 1e-8
 
 class CheckError(Exception):
     pass
-
-
-def run(args, cwd):
-    return subprocess.run(args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=60)
 
 
 def statements(diagram_text):
@@ -106,14 +100,11 @@ def expected_names(diagram_text):
 
 def describe(zorvante, show, diagram_text, work, label):
     """The MAT-file's matrices and zorvante-show's document for a diagram."""
-    folder = tempfile.mkdtemp(dir=work)
-    with open(os.path.join(folder, "d.dia"), "wb") as f:
-        f.write(diagram_text.encode("ascii"))
-    made = run([zorvante, "d.dia", "d.mat"], folder)
+    folder = new_folder(work)
+    made = convert(zorvante, folder, diagram_text, "d.mat")
     if made.returncode != 1 or not os.path.exists(os.path.join(folder, "d.mat")):
         raise CheckError("%s: zorvante wrote no MAT-file:\n%s" % (label, made.stdout.decode()))
-    records = {name: np.array(rows, dtype=float).reshape((r, c))
-               for name, r, c, rows in run_case.read_mat(os.path.join(folder, "d.mat"))}
+    records = read_matrices(os.path.join(folder, "d.mat"))
     shown = run([show, "--json", "--tf", "--diagram", "d.dia", "d.mat"], folder)
     if shown.returncode != 0 or shown.stderr:
         raise CheckError("%s: zorvante-show failed (%d): %s" % (
@@ -223,78 +214,6 @@ def check_diagram(args, diagram_text, work, label):
     return m, doc, well
 
 
-# Generated diagrams: a loop of up to three FUNCTION blocks with random
-# factors, optionally a disturbance input, a second output and a sensor in
-# the feedback path; at most 8 blocks.
-def random_factors(rng, proper):
-    lines, den = [], 0
-    for _ in range(rng.randint(1, 2)):
-        kind = rng.choice(["POLE", "POLE2", "DENTAU", "INTEGRATOR", "DENQUAD"])
-        if kind == "POLE":
-            lines.append("POLE %g" % rng.choice([rng.uniform(-6, -0.2), rng.uniform(0.1, 2)]))
-            den += 1
-        elif kind == "POLE2":
-            lines.append("POLE %g %g" % (rng.uniform(-4, -0.1), rng.uniform(0.3, 5)))
-            den += 2
-        elif kind == "DENTAU":
-            lines.append("DENTAU %g" % rng.uniform(0.05, 3))
-            den += 1
-        elif kind == "INTEGRATOR":
-            lines.append("INTEGRATOR")
-            den += 1
-        else:
-            lines.append("DENQUAD %g %g" % (rng.uniform(0.05, 1.2), rng.uniform(0.5, 12)))
-            den += 2
-    num = rng.randint(0, den if not proper else den - 1)
-    while num > 0:
-        if num >= 2 and rng.random() < 0.3:
-            lines.append("ZERO %g %g" % (rng.uniform(-3, 1), rng.uniform(0.2, 4)))
-            num -= 2
-        else:
-            lines.append(rng.choice(["ZERO %g" % rng.uniform(-8, 3), "NUMTAU %g" % rng.uniform(0.1, 2)]))
-            num -= 1
-    lines.insert(0, "CONSTANT %g" % (rng.choice([-1, 1]) * rng.uniform(0.3, 6)))
-    rng.shuffle(lines)
-    return lines
-
-
-def generated_diagram(rng):
-    """The statements (each a list of lines, a FUNCTION with its factors)."""
-    while True:
-        stmts = loop_diagram(rng)
-        if len(stmts) <= 8:
-            return stmts
-
-
-def loop_diagram(rng):
-    n_functions = rng.randint(1, 3)
-    disturbance = rng.random() < 0.5 and n_functions >= 2
-    second_output = rng.random() < 0.5
-    sensor = rng.random() < 0.4
-    names = ["G%d" % k for k in range(1, n_functions + 1)]
-    feedback = "H" if sensor else names[-1]
-    sign = rng.choice(["-", "-", "+"])
-    stmts = [["INPUT R"], ["SUMMER E + R %s %s" % (sign, feedback)]]
-    source = "E"
-    for k, name in enumerate(names):
-        if disturbance and k == 1:
-            stmts.append(["INPUT D"])
-            stmts.append(["SUMMER V + %s + D" % source])
-            source = "V"
-        stmts.append(["FUNCTION %s %s" % (name, source)] + random_factors(rng, proper=k == 0 and rng.random() < 0.5))
-        source = name
-    if sensor:
-        stmts.append(["FUNCTION H %s" % names[-1]] + random_factors(rng, proper=False))
-    stmts.append(["OUTPUT Y %s" % names[-1]])
-    if second_output:
-        stmts.append(["OUTPUT U %s" % names[0]])
-    return stmts
-
-
-def text_of(stmts):
-    return "".join(line + "\r\n" for stmt in stmts for line in stmt)
-
-
 def same_channels(label, first, second):
     (m1, d1, _), (m2, d2, _) = first, second
     c1 = {(ch["output"], ch["input"]): ch for ch in d1["channels"]}
@@ -322,7 +241,7 @@ def main():
     args.zorvante, args.show = os.path.abspath(args.zorvante), os.path.abspath(args.show)
     checked, ill = 0, 0
     try:
-        with tempfile.TemporaryDirectory(prefix="zorvante-numerics-") as work:
+        with scratch("numerics") as work:
             for path in sorted(glob.glob(os.path.join(args.examples, "*.dia"))) if args.examples else []:
                 with open(path, "rb") as f:
                     label = os.path.basename(path)
@@ -345,7 +264,7 @@ def main():
             if ill > MAX_ILL_SHARE * max(args.generated, 1):
                 raise CheckError("%d of %d generated diagrams ill-conditioned: too few compared" % (
                     ill, args.generated))
-    except (CheckError, run_case.CaseError) as e:
+    except (CheckError, MatFileError) as e:
         print("FAIL %s" % e)
         return 1
     print("ok: %d diagrams; of %d ill-conditioned ones only the names, matrices and poles"
