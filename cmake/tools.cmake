@@ -76,6 +76,13 @@ if(BUILD_TESTING)
                      --zorvante $<TARGET_FILE:${tool}> ${case})
   endforeach()
 
+  # The command line the three tools share, as one table: --help, --version,
+  # wrong command lines, files that cannot be read, the grammar.
+  add_test(NAME tools.command_line
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_command_line.py
+                   --show $<TARGET_FILE:zorvante-show> --plot $<TARGET_FILE:zorvante-plot>
+                   --dot $<TARGET_FILE:zorvante-dot> --version ${PROJECT_VERSION})
+
   # The numbers of zorvante-plot against SciPy and NumPy, for the examples
   # and generated diagrams; its pictures, its failures, and the drawings of
   # zorvante-dot.

@@ -1,41 +1,27 @@
 // zorvante-dot DIAGRAM: prints a diagram file as a Graphviz DOT graph, for
 // example  zorvante-dot servo.dia | dot -Tpng -o servo.png
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "diagram/blocks.h"
-#include "driver/fatal.h"
-#include "driver/load_diagram.h"
+#include "dot/dot_options.h"
 #include "dot/dot_writer.h"
-
-namespace {
-
-constexpr int kDrawn = 0;
-// No diagram to draw: the file is empty, missing or rejected.
-constexpr int kNoDiagram = 1;
-// A wrong command line, or a file that cannot be read.
-constexpr int kFailure = 2;
-
-}  // namespace
+#include "support/program_front.h"
+#include "support/result.h"
+#include "system/diagram_names.h"
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::cerr << "Usage: zorvante-dot DIAGRAM" << std::endl;
-    return kFailure;
-  }
+  const ProgramStart start = startProgram(
+      dotProgram(), std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  if (start.exitStatus) return *start.exitStatus;
+  const Result<DotOptions> options = dotOptions(start.commandLine);
+  if (!options.ok()) return reportWrongCommandLine(dotProgram(), options.error(), std::cerr);
   // zorvante's messages go to standard error, so that standard output holds
   // nothing but the graph. Unlike zorvante, a drawing tool creates no file.
-  const LoadedDiagram diagram = loadDiagram(argv[1], std::cerr, MissingDiagram::kReport);
-  switch (diagram.status) {
-    case DiagramLoad::kFatal:
-      reportFatal(std::cerr, diagram.fatal);
-      return kFailure;
-    case DiagramLoad::kEmpty:
-    case DiagramLoad::kRejected:
-      return kNoDiagram;
-    case DiagramLoad::kParsed:
-      break;
-  }
+  const Status loaded = loadToolDiagram(options->diagram, std::cerr);
+  if (!loaded.ok()) return reportFailure(dotProgram(), loaded.error(), std::cerr);
   writeDot(std::cout, theBlocks, std::cerr);
   std::cout.flush();
-  return kDrawn;
+  return kToolDone;
 }

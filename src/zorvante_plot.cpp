@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,27 +16,24 @@
 #include "analysis/stability.h"
 #include "analysis/step_response.h"
 #include "analysis/zpk.h"
-#include "diagram/blocks.h"
-#include "driver/load_diagram.h"
 #include "plot/gnuplot_runner.h"
 #include "plot/plot_data.h"
 #include "plot/plot_options.h"
 #include "plot/plot_script.h"
 #include "plot/plot_spans.h"
+#include "support/program_front.h"
+#include "support/result.h"
 #include "support/whole_file.h"
+#include "system/diagram_names.h"
 #include "system/signal_names.h"
 #include "system/system_file.h"
 
 namespace {
 
-constexpr int kFailed = 1;
 constexpr int kStepPoints = 500;
 constexpr int kBodePoints = 400;
 
-int failed(const std::string& message) {
-  std::cerr << "zorvante-plot: " << message << std::endl;
-  return kFailed;
-}
+int failed(const std::string& message) { return reportFailure(plotProgram(), message, std::cerr); }
 
 // A descriptor 0, 1 or 2 that is closed would be taken by the first file
 // opened, and gnuplot's picture or script could end up on it.
@@ -52,36 +48,23 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Why the system cannot be plotted, or empty.
-std::string unplottable(const StateSpace& system) {
+// Whether the system can be plotted; fails saying why not.
+Status plottable(const StateSpace& system) {
   const Eigen::MatrixXd* matrices[] = {&system.a, &system.b, &system.c, &system.d};
   const char names[] = {'a', 'b', 'c', 'd'};
   for (int k = 0; k < 4; ++k) {
     if (!matrices[k]->allFinite())
-      return std::string(1, names[k]) + " holds a value that is not finite";
+      return Failure{std::string(1, names[k]) + " holds a value that is not finite"};
   }
-  if (system.inputs() == 0) return "the system has no input: b and d have no columns";
-  if (system.outputs() == 0) return "the system has no output: c and d have no rows";
-  return "";
+  if (system.inputs() == 0) return Failure{"the system has no input: b and d have no columns"};
+  if (system.outputs() == 0) return Failure{"the system has no output: c and d have no rows"};
+  return {};
 }
 
-// The names from the diagram, or u1 ..., y1 ...; nothing when the diagram
-// gives none (its messages are printed) or disagrees with the file.
-std::optional<SignalNames> signalNames(const PlotOptions& options, const StateSpace& system) {
+// The names from the diagram, or u1 ..., y1 ...
+Result<SignalNames> signalNames(const PlotOptions& options, const StateSpace& system) {
   if (!options.diagram) return defaultNames(system);
-  const LoadedDiagram diagram = loadDiagram(*options.diagram, std::cerr, MissingDiagram::kReport);
-  if (diagram.status == DiagramLoad::kFatal) {
-    failed(*options.diagram + ": " + diagram.fatal);
-    return std::nullopt;
-  }
-  if (diagram.status != DiagramLoad::kParsed) return std::nullopt;
-  SignalNames names = diagramNames(theBlocks);
-  std::string mismatch = namesMismatch(names, *options.diagram, system, options.matFile);
-  if (!mismatch.empty()) {
-    failed(mismatch);
-    return std::nullopt;
-  }
-  return names;
+  return diagramSignalNames(*options.diagram, system, options.matFile, std::cerr);
 }
 
 std::vector<std::complex<double>> poles(const StateSpace& system) {
@@ -121,10 +104,10 @@ int plot(const PlotOptions& options) {
     return failed(options.matFile + ": no system: the variables a, b, c and d are not all there");
   }
   const StateSpace& system = *file.system;
-  std::string problem = unplottable(system);
-  if (!problem.empty()) return failed(options.matFile + ": " + problem);
-  std::optional<SignalNames> names = signalNames(options, system);
-  if (!names) return kFailed;
+  Status canPlot = plottable(system);
+  if (!canPlot.ok()) return failed(options.matFile + ": " + canPlot.error());
+  Result<SignalNames> names = signalNames(options, system);
+  if (!names.ok()) return failed(names.error());
 
   const bool isStep = options.kind == PlotKind::kStep;
   PlotLabels labels{(isStep ? "Step response of " : "Bode diagram of ") + baseName(options.matFile),
@@ -150,7 +133,7 @@ int plot(const PlotOptions& options) {
   }
   if (options.data) {
     std::cout.flush();
-    return std::cout ? 0 : failed("cannot write standard output");
+    return std::cout ? kToolDone : failed("cannot write standard output");
   }
 
   GnuplotRun run = runGnuplot(script);
@@ -160,22 +143,17 @@ int plot(const PlotOptions& options) {
   });
   if (error != 0) return failed("cannot write " + target + ": " + std::strerror(error));
   std::cout << (isStep ? "Step response" : "Bode diagram") << " drawn in " << target << std::endl;
-  return 0;
+  return kToolDone;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   keepStandardStreamsOpen();
-  ParsedPlotOptions parsed = parsePlotOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (parsed.help) {
-    std::cout << kPlotUsage << "\n" << kPlotHelp << std::flush;
-    return 0;
-  }
-  if (argc == 1) {
-    std::cerr << kPlotUsage << std::endl;
-    return kFailed;
-  }
-  if (!parsed.error.empty()) return failed(parsed.error);
-  return plot(parsed.options);
+  const ProgramStart start = startProgram(
+      plotProgram(), std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  if (start.exitStatus) return *start.exitStatus;
+  const Result<PlotOptions> options = plotOptions(start.commandLine);
+  if (!options.ok()) return reportWrongCommandLine(plotProgram(), options.error(), std::cerr);
+  return plot(*options);
 }

@@ -7,10 +7,7 @@
 #include "diagram/blocks.h"
 #include "driver/fatal.h"
 #include "driver/load_diagram.h"
-
-#ifndef ZORVANTE_VERSION
-#error "the build defines ZORVANTE_VERSION"
-#endif
+#include "support/version.h"
 
 const char* const blockKeys[] = {
     "INPUT", "OUTPUT",  "SUMMER",  "FUNCTION", "CONSTANT", "INTEGRATOR", "ZERO",
@@ -84,7 +81,7 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
     return kNothingDone;
   }
   if (first == "--version") {
-    out << "zorvante " ZORVANTE_VERSION << std::endl;
+    out << "zorvante " << kZorvanteVersion << std::endl;
     return kNothingDone;
   }
   if (first == "--") return convert(argc, argv, 2, out, err);

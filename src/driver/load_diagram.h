@@ -11,15 +11,17 @@
 
 enum class DiagramLoad {
   kParsed,    // theBlocks holds the connected blocks of the diagram
-  kEmpty,     // empty or missing: "// File is empty or doesn't exist" printed
+  kEmpty,     // empty or missing: for zorvante "// File is empty or doesn't exist" printed
   kRejected,  // the parser refused it; its messages printed
   kFatal,     // the diagram cannot be read; `fatal` says why
 };
 
-// What a tool does with a diagram name that does not exist.
+// What a program does with a diagram name that does not exist.
 enum class MissingDiagram {
   kCreate,  // create it empty, as zorvante does
-  kReport,  // report it as empty and create nothing
+  // Create nothing, as the tools do, and print nothing for a diagram that is
+  // missing or empty either: the tool says so itself, by `reason`.
+  kRefuse,
 };
 
 struct LoadedDiagram {
@@ -28,6 +30,11 @@ struct LoadedDiagram {
   std::optional<FileIdentity> identity;
   // For kFatal: the message to hand to reportFatal.
   std::string fatal;
+  // For kEmpty and kFatal: why there is no diagram, as a tool writes it after
+  // the diagram's name: "cannot open: No such file or directory", "not a
+  // regular file", "cannot read: Is a directory", "larger than 16 MiB" or
+  // "empty file".
+  std::string reason;
 };
 
 // Loads the diagram `name`; zorvante's messages go to `messages`.

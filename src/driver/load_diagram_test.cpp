@@ -27,7 +27,7 @@ class LoadDiagram : public testing::Test {
     struct stat info;
     return stat(path(name).c_str(), &info) == 0;
   }
-  LoadedDiagram load(const std::string& name, MissingDiagram missing = MissingDiagram::kReport) {
+  LoadedDiagram load(const std::string& name, MissingDiagram missing = MissingDiagram::kRefuse) {
     messages.str("");
     return loadDiagram(name, messages, missing);
   }
@@ -55,8 +55,11 @@ TEST_F(LoadDiagram, ParsesTheDiagramIntoTheBlocks) {
 }
 
 TEST_F(LoadDiagram, ReportsAnEmptyOrMissingDiagram) {
-  EXPECT_EQ(load(path("diagram")).status, DiagramLoad::kEmpty);
-  EXPECT_EQ(messages.str(), kEmpty);
+  // A tool prints its own message, naming the file.
+  LoadedDiagram refused = load(path("diagram"));
+  EXPECT_EQ(refused.status, DiagramLoad::kEmpty);
+  EXPECT_EQ(refused.reason, "cannot open: No such file or directory");
+  EXPECT_EQ(messages.str(), "");
   EXPECT_FALSE(exists("diagram")) << "reported, not created";
 
   EXPECT_EQ(load(path("diagram"), MissingDiagram::kCreate).status, DiagramLoad::kEmpty);
@@ -65,7 +68,11 @@ TEST_F(LoadDiagram, ReportsAnEmptyOrMissingDiagram) {
 
   for (const char* bytes : {"", "\xEF\xBB\xBF"}) {
     write(bytes);
-    EXPECT_EQ(load(path("diagram")).status, DiagramLoad::kEmpty);
+    LoadedDiagram empty = load(path("diagram"));
+    EXPECT_EQ(empty.status, DiagramLoad::kEmpty);
+    EXPECT_EQ(empty.reason, "empty file");
+    EXPECT_EQ(messages.str(), "");
+    EXPECT_EQ(load(path("diagram"), MissingDiagram::kCreate).status, DiagramLoad::kEmpty);
     EXPECT_EQ(messages.str(), kEmpty);
   }
 }
@@ -82,11 +89,18 @@ TEST_F(LoadDiagram, SaysWhyADiagramCannotBeRead) {
   LoadedDiagram directory = load(path("sub"), MissingDiagram::kCreate);
   EXPECT_EQ(directory.status, DiagramLoad::kFatal);
   EXPECT_EQ(directory.fatal, "[OPERR] Could not open file " + path("sub"));
+  EXPECT_EQ(directory.reason, "not a regular file");
+
+  LoadedDiagram nowhere = load(path("nodir/diagram"), MissingDiagram::kCreate);
+  EXPECT_EQ(nowhere.status, DiagramLoad::kFatal);
+  EXPECT_EQ(nowhere.fatal, "[OPERR] Could not open file " + path("nodir/diagram"));
+  EXPECT_EQ(nowhere.reason, "cannot open: No such file or directory");
 
   write(std::string(kMaxDiagramBytes + 1, '*'));
   LoadedDiagram large = load(path("diagram"));
   EXPECT_EQ(large.status, DiagramLoad::kFatal);
   EXPECT_EQ(large.fatal, "Diagram " + path("diagram") + " is larger than 16 MiB");
+  EXPECT_EQ(large.reason, "larger than 16 MiB");
   EXPECT_EQ(messages.str(), "");
 }
 

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 
-const char* const kPlotUsage =
+namespace {
+
+// The usage line, and the lines of --help after it.
+const char kPlotUsage[] =
     "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T] [--freq W1:W2] "
     "[--points N] [-o FILE] [--data] FILE.mat";
 
-const char* const kPlotHelp =
+const char kPlotHelp[] =
     "Draws the system a, b, c, d of a MAT-file with gnuplot.\n"
     "  --step             the response of every output to a unit step on each input\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
@@ -21,8 +24,6 @@ const char* const kPlotHelp =
     "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name with\n"
     "                     -step.png or -bode.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n";
-
-namespace {
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -55,15 +56,14 @@ std::optional<int> pointCount(const std::string& text) {
 
 std::string quote(const std::string& text) { return "'" + text + "'"; }
 
-// Sets one option that takes a value; false with `error` set when the value
-// is wrong.
-bool setValue(const std::string& option, const std::string& value, PlotOptions& o,
-              std::string& error) {
+// Sets one option that takes a value; fails when the value is wrong.
+Status setValue(const std::string& option, const std::string& value, PlotOptions& o) {
   if (option == "--diagram") {
+    if (value.empty()) return Failure{"--diagram needs a value"};
     o.diagram = value;
   } else if (option == "--time") {
     if (!(o.time = positive(value))) {
-      error = "--time: expected a number of seconds above 0, got " + quote(value);
+      return Failure{"--time: expected a number of seconds above 0, got " + quote(value)};
     }
   } else if (option == "--freq") {
     size_t colon = value.find(':');
@@ -73,82 +73,75 @@ bool setValue(const std::string& option, const std::string& value, PlotOptions& 
       high = positive(value.substr(colon + 1));
     }
     if (!low || !high || *low >= *high) {
-      error = "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got " + quote(value);
-    } else {
-      o.freqLow = low;
-      o.freqHigh = high;
+      return Failure{"--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got " + quote(value)};
     }
+    o.freqLow = low;
+    o.freqHigh = high;
   } else if (option == "--points") {
     if (!(o.points = pointCount(value))) {
-      error = "--points: expected a whole number from 2 to " + std::to_string(kMaxPoints) +
-              ", got " + quote(value);
+      return Failure{"--points: expected a whole number from 2 to " + std::to_string(kMaxPoints) +
+                     ", got " + quote(value)};
     }
   } else {  // -o
     if (!pictureFormat(value)) {
-      error = "-o: the picture's name must end in .png, .svg or .pdf, got " + quote(value);
-    } else {
-      o.output = value;
+      return Failure{"-o: the picture's name must end in .png, .svg or .pdf, got " + quote(value)};
     }
+    o.output = value;
   }
-  return error.empty();
-}
-
-bool takesValue(const std::string& option) {
-  return option == "--diagram" || option == "--time" || option == "--freq" ||
-         option == "--points" || option == "-o";
+  return {};
 }
 
 // The options that fit together.
-std::string conflicts(const PlotOptions& o, bool step, bool bode) {
-  if (step && bode) return "--step and --bode exclude each other";
-  if (!step && !bode) return "--step or --bode is needed";
-  if (o.time && bode) return "--time is for --step; --bode takes --freq";
-  if (o.freqLow && step) return "--freq is for --bode; --step takes --time";
-  if (o.output && o.data) return "--data writes to standard output; it takes no -o";
-  return "";
+Status conflicts(const PlotOptions& o, bool step, bool bode) {
+  if (step && bode) return Failure{"--step and --bode exclude each other"};
+  if (!step && !bode) return Failure{"--step or --bode is needed"};
+  if (o.time && bode) return Failure{"--time is for --step; --bode takes --freq"};
+  if (o.freqLow && step) return Failure{"--freq is for --bode; --step takes --time"};
+  if (o.output && o.data) return Failure{"--data writes to standard output; it takes no -o"};
+  return {};
 }
 
 }  // namespace
 
-ParsedPlotOptions parsePlotOptions(const std::vector<std::string>& args) {
-  ParsedPlotOptions parsed;
-  PlotOptions& o = parsed.options;
-  std::vector<std::string> files;
-  bool step = false, bode = false, optionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnd = true;
-    } else if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-      return parsed;
-    } else if (arg == "--step") {
+const ProgramInfo& plotProgram() {
+  static const ProgramInfo program = {
+      "zorvante-plot",
+      kPlotUsage,
+      kPlotHelp,
+      {{"--step", false, ""},
+       {"--bode", false, ""},
+       {"--diagram", true, ""},
+       {"--time", true, ""},
+       {"--freq", true, ""},
+       {"--points", true, ""},
+       {"-o", true, ""},
+       {"--data", false, ""}},
+  };
+  return program;
+}
+
+Result<PlotOptions> plotOptions(const CommandLine& commandLine) {
+  PlotOptions o;
+  bool step = false, bode = false;
+  for (const GivenOption& option : commandLine.options) {
+    if (option.name == "--step") {
       step = true;
-    } else if (arg == "--bode") {
+    } else if (option.name == "--bode") {
       bode = true;
-    } else if (arg == "--data") {
+    } else if (option.name == "--data") {
       o.data = true;
-    } else if (takesValue(arg)) {
-      if (i + 1 == args.size()) {
-        parsed.error = arg + " needs a value";
-        return parsed;
-      }
-      if (!setValue(arg, args[++i], o, parsed.error)) return parsed;
     } else {
-      parsed.error = "unknown option " + quote(arg);
-      return parsed;
+      Status set = setValue(option.name, *option.value, o);
+      if (!set.ok()) return set.failure();
     }
   }
   o.kind = bode ? PlotKind::kBode : PlotKind::kStep;
-  parsed.error = conflicts(o, step, bode);
-  if (parsed.error.empty() && files.size() != 1) {
-    parsed.error = files.empty() ? "no MAT-file named"
-                                 : "one MAT-file only, got " + std::to_string(files.size());
-  }
-  if (parsed.error.empty()) o.matFile = files[0];
-  return parsed;
+  Status fit = conflicts(o, step, bode);
+  if (!fit.ok()) return fit.failure();
+  Result<std::string> file = oneOperand(commandLine, "MAT-file");
+  if (!file.ok()) return file.failure();
+  o.matFile = *file;
+  return o;
 }
 
 std::optional<PictureFormat> pictureFormat(const std::string& name) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/command_line.h"
+#include "support/program_front.h"
+#include "support/result.h"
+
 enum class PlotKind { kStep, kBode };
 
 // What gnuplot draws into, told by the picture file's name.
@@ -27,20 +31,13 @@ struct PlotOptions {
 // long before.
 constexpr int kMaxPoints = 100000;
 
-// The usage line, and the lines of --help after it.
-extern const char* const kPlotUsage;
-extern const char* const kPlotHelp;
+// Its name, usage line, help and options, for startProgram.
+const ProgramInfo& plotProgram();
 
-struct ParsedPlotOptions {
-  PlotOptions options;
-  bool help = false;  // --help: print the usage and stop
-  // Empty when the command line is right; otherwise one line saying what is
-  // wrong with it.
-  std::string error;
-};
-
-// `args` without the program name.
-ParsedPlotOptions parsePlotOptions(const std::vector<std::string>& args);
+// The settings of a command line startProgram has read; fails with one line
+// saying what is wrong with it, such as "--time is for --step; --bode takes
+// --freq".
+Result<PlotOptions> plotOptions(const CommandLine& commandLine);
 
 // The picture format of a file name by its extension, in any letter case;
 // nothing for another extension.

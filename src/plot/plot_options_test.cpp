@@ -4,28 +4,50 @@
 
 namespace {
 
+// The settings of `args`, read as zorvante-plot reads them.
+Result<PlotOptions> parsePlotOptions(const std::vector<std::string>& args) {
+  Result<CommandLine> line = parseCommandLine(args, plotProgram().options);
+  if (!line.ok()) return line.failure();
+  return plotOptions(*line);
+}
+
 TEST(PlotOptions, ReadsEveryOptionInAnyOrder) {
-  ParsedPlotOptions p = parsePlotOptions({"--points", "50", "servo.mat", "--step", "--diagram",
-                                          "servo.dia", "--time", "2.5e-1", "-o", "out.SVG"});
-  ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.options.kind, PlotKind::kStep);
-  EXPECT_EQ(p.options.matFile, "servo.mat");
-  EXPECT_EQ(p.options.diagram, "servo.dia");
-  EXPECT_EQ(p.options.time, 0.25);
-  EXPECT_EQ(p.options.points, 50);
-  EXPECT_EQ(p.options.output, "out.SVG");
-  EXPECT_FALSE(p.options.data);
+  Result<PlotOptions> p = parsePlotOptions({"--points", "50", "servo.mat", "--step", "--diagram",
+                                            "servo.dia", "--time", "2.5e-1", "-o", "out.SVG"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->kind, PlotKind::kStep);
+  EXPECT_EQ(p->matFile, "servo.mat");
+  EXPECT_EQ(p->diagram, "servo.dia");
+  EXPECT_EQ(p->time, 0.25);
+  EXPECT_EQ(p->points, 50);
+  EXPECT_EQ(p->output, "out.SVG");
+  EXPECT_FALSE(p->data);
 
   p = parsePlotOptions({"--bode", "--freq", "0.1:1e3", "--data", "--", "--odd.mat"});
-  ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.options.kind, PlotKind::kBode);
-  EXPECT_EQ(p.options.freqLow, 0.1);
-  EXPECT_EQ(p.options.freqHigh, 1000);
-  EXPECT_TRUE(p.options.data);
-  EXPECT_EQ(p.options.matFile, "--odd.mat");
-  EXPECT_FALSE(p.options.time || p.options.points || p.options.output || p.options.diagram);
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->kind, PlotKind::kBode);
+  EXPECT_EQ(p->freqLow, 0.1);
+  EXPECT_EQ(p->freqHigh, 1000);
+  EXPECT_TRUE(p->data);
+  EXPECT_EQ(p->matFile, "--odd.mat");
+  EXPECT_FALSE(p->time || p->points || p->output || p->diagram);
+}
 
-  EXPECT_TRUE(parsePlotOptions({"--step", "--help"}).help);
+// Every value also as --name=VALUE; -o only as -o FILE.
+TEST(PlotOptions, TakesValuesAfterAnEqualsSign) {
+  Result<PlotOptions> p =
+      parsePlotOptions({"--step", "--time=2", "--points=3", "--diagram=-", "-o", "-.png", "-"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->time, 2);
+  EXPECT_EQ(p->points, 3);
+  EXPECT_EQ(p->diagram, "-");
+  EXPECT_EQ(p->output, "-.png");
+  EXPECT_EQ(p->matFile, "-");
+
+  p = parsePlotOptions({"--bode", "--freq=1:10", "x.mat"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->freqLow, 1);
+  EXPECT_EQ(p->freqHigh, 10);
 }
 
 TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
@@ -39,8 +61,13 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
       {{"--step", "--bode", "x.mat"}, "--step and --bode exclude each other"},
       {{"--step"}, "no MAT-file named"},
       {{"--step", "a.mat", "b.mat"}, "one MAT-file only, got 2"},
-      {{"--step", "--colour", "x.mat"}, "unknown option '--colour'"},
+      {{"--step", "--colour", "x.mat"}, "unknown option --colour"},
+      {{"--step", "-o=x.png", "x.mat"}, "unknown option -o=x.png"},
       {{"--step", "x.mat", "--time"}, "--time needs a value"},
+      {{"--step=1", "x.mat"}, "--step takes no value"},
+      {{"--step", "--diagram=", "x.mat"}, "--diagram needs a value"},
+      {{"--step", ""}, "empty MAT-file name"},
+      {{"--step", "--time=-1", "x.mat"}, "--time: expected a number of seconds above 0, got '-1'"},
       {{"--step", "--time", "0", "x.mat"}, "--time: expected a number of seconds above 0, got '0'"},
       {{"--step", "--time", "-1", "x.mat"},
        "--time: expected a number of seconds above 0, got '-1'"},
@@ -80,7 +107,18 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
        "--data writes to standard output; it takes no -o"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parsePlotOptions(c.args).error, c.error) << testing::PrintToString(c.args);
+    Result<PlotOptions> p = parsePlotOptions(c.args);
+    EXPECT_FALSE(p.ok()) << testing::PrintToString(c.args);
+    EXPECT_EQ(p.error(), c.error) << testing::PrintToString(c.args);
+  }
+}
+
+// The help says what every option does, and the usage line names each.
+TEST(PlotOptions, HelpNamesEveryOption) {
+  const ProgramInfo& program = plotProgram();
+  for (const OptionSpec& option : program.options) {
+    EXPECT_NE(program.help.find("  " + option.name + " "), std::string::npos) << option.name;
+    EXPECT_NE(program.usage.find(option.name), std::string::npos) << option.name;
   }
 }
 

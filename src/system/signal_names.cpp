@@ -55,14 +55,15 @@ SignalNames diagramNames(const Blocks& blocks) {
   return names;
 }
 
-std::string namesMismatch(const SignalNames& names, const std::string& namesSource,
-                          const StateSpace& system, const std::string& systemSource) {
+Status namesFit(const SignalNames& names, const std::string& namesSource, const StateSpace& system,
+                const std::string& systemSource) {
   if (names.states.size() == static_cast<size_t>(system.states()) &&
       names.inputs.size() == static_cast<size_t>(system.inputs()) &&
       names.outputs.size() == static_cast<size_t>(system.outputs())) {
-    return "";
+    return {};
   }
-  return namesSource + " gives " +
-         sizes(names.states.size(), names.inputs.size(), names.outputs.size()) + ", but " +
-         systemSource + " holds " + sizes(system.states(), system.inputs(), system.outputs());
+  return Failure{namesSource + " gives " +
+                 sizes(names.states.size(), names.inputs.size(), names.outputs.size()) + ", but " +
+                 systemSource + " holds " +
+                 sizes(system.states(), system.inputs(), system.outputs())};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "diagram/blocks.h"
+#include "support/result.h"
 #include "system/state_space.h"
 
 struct SignalNames {
@@ -24,8 +25,8 @@ SignalNames defaultNames(const StateSpace& system);
 // denominator has degrees.
 SignalNames diagramNames(const Blocks& blocks);
 
-// Empty when `names` has as many inputs, outputs and states as `system`;
-// otherwise a message naming both sides, e.g. "servo.dia gives 2 states,
-// 1 input and 1 output, but servo.mat holds 3 states, 1 input and 1 output".
-std::string namesMismatch(const SignalNames& names, const std::string& namesSource,
-                          const StateSpace& system, const std::string& systemSource);
+// Whether `names` has as many inputs, outputs and states as `system`; fails
+// with a message naming both sides, e.g. "servo.dia gives 2 states, 1 input
+// and 1 output, but servo.mat holds 3 states, 1 input and 1 output".
+Status namesFit(const SignalNames& names, const std::string& namesSource, const StateSpace& system,
+                const std::string& systemSource);

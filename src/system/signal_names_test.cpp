@@ -47,18 +47,18 @@ TEST(SignalNames, TakesTheNamesFromTheDiagramInStatementOrder) {
   EXPECT_EQ(names.inputs, (Names{"R", "D"}));
   EXPECT_EQ(names.outputs, (Names{"Y", "U"}));
   EXPECT_EQ(names.states, (Names{"H.x1", "G.x1", "G.x2"}));
-  EXPECT_EQ(namesMismatch(names, "d.dia", sized(3, 2, 2), "s.mat"), "");
+  EXPECT_TRUE(namesFit(names, "d.dia", sized(3, 2, 2), "s.mat").ok());
 }
 
 TEST(SignalNames, NamesBothSidesOfAMismatch) {
   SignalNames names{{"R"}, {"Y"}, {"G.x1", "G.x2"}};
-  EXPECT_EQ(namesMismatch(names, "servo.dia", sized(3, 1, 1), "servo.mat"),
+  EXPECT_EQ(namesFit(names, "servo.dia", sized(3, 1, 1), "servo.mat").error(),
             "servo.dia gives 2 states, 1 input and 1 output, but servo.mat holds 3 states, "
             "1 input and 1 output");
-  EXPECT_EQ(namesMismatch(names, "servo.dia", sized(2, 2, 1), "x.mat"),
+  EXPECT_EQ(namesFit(names, "servo.dia", sized(2, 2, 1), "x.mat").error(),
             "servo.dia gives 2 states, 1 input and 1 output, but x.mat holds 2 states, "
             "2 inputs and 1 output");
-  EXPECT_EQ(namesMismatch(names, "servo.dia", sized(2, 1, 0), "x.mat"),
+  EXPECT_EQ(namesFit(names, "servo.dia", sized(2, 1, 0), "x.mat").error(),
             "servo.dia gives 2 states, 1 input and 1 output, but x.mat holds 2 states, "
             "1 input and 0 outputs");
 }

@@ -35,7 +35,8 @@ int createAndOpen(const std::string& name) {
   return exists ? openExisting(name) : -1;
 }
 
-// Reads `fd` to its end, or to one byte more than the limit.
+// Reads `fd` to its end, or to one byte more than the limit; errno tells why
+// a read failed.
 DiagramRead readAll(int fd, std::string& bytes) {
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -54,7 +55,7 @@ DiagramRead readAll(int fd, std::string& bytes) {
       bytes.resize(had);
       continue;
     }
-    if (got < 0) return DiagramRead::kCannotOpen;
+    if (got < 0) return DiagramRead::kCannotRead;
     bytes.resize(had + static_cast<size_t>(got));
     if (got == 0) return DiagramRead::kRead;
   }
@@ -76,13 +77,18 @@ DiagramInput readDiagram(const std::string& name, bool createMissing) {
   if (fd == -1 && errno == ENOENT) {
     if (!createMissing) {
       input.status = DiagramRead::kMissing;
+      input.error = ENOENT;
       return input;
     }
     fd = createAndOpen(name);
   }
-  if (fd < 0) return input;
+  if (fd < 0) {
+    input.error = fd == -1 ? errno : 0;
+    return input;
+  }
   input.identity = regularFileIdentity(fd);
   input.status = readAll(fd, input.bytes);
+  input.error = input.status == DiagramRead::kCannotRead ? errno : 0;
   if (!standardInput) ::close(fd);
   if (input.status != DiagramRead::kRead) {
     input.bytes.clear();

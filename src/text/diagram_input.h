@@ -24,7 +24,8 @@ constexpr const char* kStandardInput = "-";
 enum class DiagramRead {
   kRead,        // bytes holds the diagram
   kMissing,     // no such file, and none was to be created
-  kCannotOpen,  // neither opened as a regular file nor created, or a read failed
+  kCannotOpen,  // neither opened as a regular file nor created
+  kCannotRead,  // opened, but a read failed
   kTooLarge,    // more than kMaxDiagramBytes
 };
 
@@ -35,6 +36,10 @@ struct DiagramInput {
   // The file the bytes came from, when it is a regular file (standard input
   // included).
   std::optional<FileIdentity> identity;
+  // For kMissing, kCannotOpen and kCannotRead: the errno of the call that
+  // failed, so that a tool can give the system's reason; 0 for a name that
+  // is no regular file.
+  int error = 0;
 };
 
 // Reads the diagram `name`, "-" for standard input, to its end, whatever size

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "testing/scratch_dir.h"
 namespace {
@@ -80,11 +82,30 @@ TEST_F(ReadDiagram, RefusesWhatCanBeNeitherOpenedNorCreated) {
   mkdir((dir + "/sub").c_str(), 0755);
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
   write(dir + "/exists", "x");
-  for (const char* name : {"/sub", "/fifo", "/nodir/file", "/exists/file"}) {
+  // With the system's reason, for a tool to give; none for a name that is
+  // no regular file.
+  const std::pair<const char*, int> cases[] = {
+      {"/sub", 0}, {"/fifo", 0}, {"/nodir/file", ENOENT}, {"/exists/file", ENOTDIR}};
+  for (const auto& [name, error] : cases) {
     DiagramInput input = readDiagram(dir + name, true);
     EXPECT_EQ(input.status, DiagramRead::kCannotOpen) << name;
     EXPECT_EQ(input.bytes, "") << name;
+    EXPECT_EQ(input.error, error) << name;
   }
+  DiagramInput missing = readDiagram(dir + "/missing", false);
+  EXPECT_EQ(missing.status, DiagramRead::kMissing);
+  EXPECT_EQ(missing.error, ENOENT);
+}
+
+TEST_F(ReadDiagram, SaysWhyAReadFailed) {
+  // A folder opens for reading, as a shell's "< folder" does, but gives no bytes.
+  const int folder = open(dir.c_str(), O_RDONLY);
+  ASSERT_GE(folder, 0);
+  DiagramInput input = readWithStandardInput(folder, "-");
+  close(folder);
+  EXPECT_EQ(input.status, DiagramRead::kCannotRead);
+  EXPECT_EQ(input.error, EISDIR);
+  EXPECT_EQ(input.bytes, "");
 }
 
 TEST_F(ReadDiagram, RefusesMoreThan16MiB) {

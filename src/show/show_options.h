@@ -1,0 +1,26 @@
+// The command line of zorvante-show:
+//   zorvante-show [--long] [--diagram DIAGRAM] [--tf] [--json] FILE.mat
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "show/mat_printer.h"
+#include "support/command_line.h"
+#include "support/program_front.h"
+#include "support/result.h"
+
+struct ShowOptions {
+  int digits = kShortDigits;           // significant digits of the numbers
+  std::optional<std::string> diagram;  // names the signals
+  bool tf = false;                     // transfer functions, zeros, poles, DC gains
+  bool json = false;                   // one JSON document
+  std::string matFile;
+};
+
+// Its name, usage line, help and options, for startProgram.
+const ProgramInfo& showProgram();
+
+// The settings of a command line startProgram has read; fails with one line,
+// such as "no MAT-file named".
+Result<ShowOptions> showOptions(const CommandLine& commandLine);

@@ -1,0 +1,76 @@
+#include "show/show_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The settings of `args`, read as zorvante-show reads them.
+Result<ShowOptions> read(const std::vector<std::string>& args) {
+  Result<CommandLine> line = parseCommandLine(args, showProgram().options);
+  if (!line.ok()) return line.failure();
+  return showOptions(*line);
+}
+
+struct Case {
+  std::vector<std::string> args;
+  // What is read: digits, diagram ("" for none), --tf, --json and the file.
+  int digits;
+  const char* diagram;
+  bool tf, json;
+  const char* file;
+  const char* error;  // "" when right
+};
+
+TEST(ShowOptions, ReadsTheCommandLine) {
+  const Case cases[] = {
+      {{"x.mat"}, 6, "", false, false, "x.mat", ""},
+      {{"--diagram=d.dia", "x.mat"}, 6, "d.dia", false, false, "x.mat", ""},
+      {{"x.mat", "--diagram", "d.dia", "--tf", "--json", "--long"},
+       15,
+       "d.dia",
+       true,
+       true,
+       "x.mat",
+       ""},
+      {{"--diagram", "-", "x.mat"}, 6, "-", false, false, "x.mat", ""},
+      {{"--diagram=a.dia", "--diagram=b.dia", "x.mat"}, 6, "b.dia", false, false, "x.mat", ""},
+      {{"--tf", "--", "-x.mat"}, 6, "", true, false, "-x.mat", ""},
+      {{"-"}, 6, "", false, false, "-", ""},
+      {{"--bode", "x.mat"}, 0, "", false, false, "", "unknown option --bode"},
+      {{"x.mat", "--diagram"}, 0, "", false, false, "", "--diagram needs a value"},
+      {{"--diagram=", "x.mat"}, 0, "", false, false, "", "--diagram needs a value"},
+      {{"--diagram", "", "x.mat"}, 0, "", false, false, "", "--diagram needs a value"},
+      {{"--tf=yes", "x.mat"}, 0, "", false, false, "", "--tf takes no value"},
+      {{}, 0, "", false, false, "", "no MAT-file named"},
+      {{"--tf", "--long"}, 0, "", false, false, "", "no MAT-file named"},
+      {{"a.mat", "b.mat"}, 0, "", false, false, "", "one MAT-file only, got 2"},
+      {{""}, 0, "", false, false, "", "empty MAT-file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Result<ShowOptions> options = read(c.args);
+    EXPECT_EQ(options.error(), c.error);
+    if (!options.ok()) continue;
+    EXPECT_EQ(options->digits, c.digits);
+    EXPECT_EQ(options->diagram.value_or(""), c.diagram);
+    EXPECT_EQ(options->tf, c.tf);
+    EXPECT_EQ(options->json, c.json);
+    EXPECT_EQ(options->matFile, c.file);
+  }
+}
+
+// The help says what every option does, and the usage line names each.
+TEST(ShowOptions, HelpNamesEveryOption) {
+  const ProgramInfo& program = showProgram();
+  for (const OptionSpec& option : program.options) {
+    const std::string written = option.name + (option.takesValue ? " DIAGRAM" : "");
+    EXPECT_NE(program.help.find("  " + written + " "), std::string::npos) << option.name;
+    EXPECT_NE(program.usage.find("[" + written + "]"), std::string::npos) << option.name;
+  }
+}
+
+}  // namespace

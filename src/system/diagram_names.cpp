@@ -1,0 +1,28 @@
+#include "system/diagram_names.h"
+
+#include "diagram/blocks.h"
+#include "driver/load_diagram.h"
+
+Status loadToolDiagram(const std::string& name, std::ostream& messages) {
+  const LoadedDiagram diagram = loadDiagram(name, messages, MissingDiagram::kRefuse);
+  switch (diagram.status) {
+    case DiagramLoad::kParsed:
+      return {};
+    case DiagramLoad::kRejected:
+      return Failure{""};
+    case DiagramLoad::kEmpty:
+    case DiagramLoad::kFatal:
+      break;
+  }
+  return Failure{name + ": " + diagram.reason};
+}
+
+Result<SignalNames> diagramSignalNames(const std::string& diagram, const StateSpace& system,
+                                       const std::string& systemFile, std::ostream& messages) {
+  Status loaded = loadToolDiagram(diagram, messages);
+  if (!loaded.ok()) return loaded.failure();
+  SignalNames names = diagramNames(theBlocks);
+  Status fits = namesFit(names, diagram, system, systemFile);
+  if (!fits.ok()) return fits.failure();
+  return names;
+}

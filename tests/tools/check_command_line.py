@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The command line of zorvante-show, zorvante-plot and zorvante-dot, as one
+table: --help, --version, a wrong command line (status 2), a file that cannot
+be read (status 1), and the grammar they share (--opt=VALUE, --, -).
+
+Every row gives the tool, its arguments and exactly the status, standard
+output and standard error expected; every row that fails is printed with
+what was expected and what came.
+
+Usage: check_command_line.py --show PROGRAM --plot PROGRAM --dot PROGRAM
+                             --version VERSION
+"""
+
+import argparse
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+
+# The ordinary user a root harness runs the rows about permissions as:
+# nobody on Debian. Root may read any file.
+ORDINARY_ID = 65534
+
+USAGE = {
+    "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--tf] [--json] FILE.mat\n",
+    "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T] "
+            "[--freq W1:W2] [--points N] [-o FILE] [--data] FILE.mat\n",
+    "dot": "Usage: zorvante-dot DIAGRAM\n",
+}
+
+HELP = {
+    "show": USAGE["show"] +
+    "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
+    "  --long             15 significant digits instead of 6\n"
+    "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
+    "                     blocks (default: u1..., y1..., x1...)\n"
+    "  --tf               instead, every transfer function with its zeros, poles and DC\n"
+    "                     gain, the eigenvalues of a and the stability\n"
+    "  --json             the system, its eigenvalues and stability (with --tf the\n"
+    "                     transfer functions too) as one JSON document\n",
+    "plot": USAGE["plot"] +
+    "Draws the system a, b, c, d of a MAT-file with gnuplot.\n"
+    "  --step             the response of every output to a unit step on each input\n"
+    "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
+    "  --diagram DIAGRAM  names the signals after the diagram's INPUT and OUTPUT blocks\n"
+    "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
+    "  --freq W1:W2       --bode: from W1 to W2 rad/s (default: two decades beyond the\n"
+    "                     poles and zeros)\n"
+    "  --points N         times or frequencies (default 500 for --step, 400 for --bode)\n"
+    "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name with\n"
+    "                     -step.png or -bode.png)\n"
+    "  --data             the numbers as CSV on standard output instead of a picture\n",
+    "dot": USAGE["dot"] +
+    "Prints a diagram as a Graphviz DOT graph: zorvante-dot d.dia | dot -Tpng -o d.png\n"
+    "  DIAGRAM            the diagram file, drawn as written; - reads standard input\n",
+}
+
+# gain.mat: y = 2 u without states; loop.dia names its signals U and Y.
+DIAGRAM = "INPUT U\nOUTPUT Y U\n"
+LISTING = ("a: 0x0 double\n   []\n\nb: 0x1 double\n   []\n\nc: 1x0 double\n   []\n\n"
+           "d: 1x1 double\n       U\n   Y   2\n")
+CSV = "t,Y/U\n0,2\n1,2\n"
+GRAPH = ('digraph diagram {\n  rankdir=LR;\n  "U" [shape=plain];\n  "Y" [shape=plain];\n'
+         '  "U" -> "Y";\n}\n')
+NO_FILE = "cannot open: No such file or directory"
+DENIED = "cannot open: Permission denied"
+
+
+def wrong(tool, message):
+    """A wrong command line: what is wrong, then the usage line."""
+    return "zorvante-%s: %s\n%s" % (tool, message, USAGE[tool])
+
+
+def failed(tool, message):
+    return "zorvante-%s: %s\n" % (tool, message)
+
+
+def rows(version):
+    """(what, tool, arguments, stdin, status, stdout, stderr, as an ordinary user)."""
+    table = []
+
+    def row(what, tool, args, status, out="", err="", stdin=None, ordinary=False):
+        table.append((what, tool, args, stdin, status, out, err, ordinary))
+
+    for tool in ("show", "plot", "dot"):
+        operand = "loop.dia" if tool == "dot" else "gain.mat"
+        row("help", tool, ["--help"], 0, HELP[tool])
+        row("short help", tool, ["-h"], 0, HELP[tool])
+        row("help among other arguments", tool, [operand, "--help", "x"], 0, HELP[tool])
+        row("version", tool, ["--version"], 0, "zorvante-%s %s\n" % (tool, version))
+        row("unknown option", tool, ["--bogus", operand], 2,
+            err=wrong(tool, "unknown option --bogus"))
+        row("unknown short option", tool, [operand, "-x"], 2, err=wrong(tool, "unknown option -x"))
+        row("unknown option with a value", tool, ["--bogus=1", operand], 2,
+            err=wrong(tool, "unknown option --bogus=1"))
+        row("value given to a flag", tool, ["--version=1"], 2,
+            err=wrong(tool, "--version takes no value"))
+        kind = ["--step"] if tool == "plot" else []
+        row("help after the options end", tool, kind + ["--", "--help"], 1,
+            err=failed(tool, "--help: " + NO_FILE))
+    row("no operand", "show", [], 2, err=wrong("show", "no MAT-file named"))
+    row("no operand", "plot", ["--step"], 2, err=wrong("plot", "no MAT-file named"))
+    row("no operand", "dot", [], 2, err=wrong("dot", "no diagram named"))
+    row("no operand but options end", "dot", ["--"], 2, err=wrong("dot", "no diagram named"))
+    row("two operands", "show", ["a.mat", "b.mat"], 2, err=wrong("show", "one MAT-file only, got 2"))
+    row("two operands", "plot", ["--bode", "a.mat", "b.mat"], 2,
+        err=wrong("plot", "one MAT-file only, got 2"))
+    row("two operands", "dot", ["a.dia", "b.dia"], 2, err=wrong("dot", "one diagram only, got 2"))
+    row("missing value", "show", ["gain.mat", "--diagram"], 2,
+        err=wrong("show", "--diagram needs a value"))
+    row("empty value", "show", ["--diagram=", "gain.mat"], 2,
+        err=wrong("show", "--diagram needs a value"))
+    row("missing value", "plot", ["--step", "gain.mat", "--time"], 2,
+        err=wrong("plot", "--time needs a value"))
+    row("missing short value", "plot", ["--step", "gain.mat", "-o"], 2,
+        err=wrong("plot", "-o needs a value"))
+    row("flag given a value", "show", ["--tf=yes", "gain.mat"], 2,
+        err=wrong("show", "--tf takes no value"))
+    row("bad value", "plot", ["--step", "--time", "-1", "gain.mat"], 2,
+        err=wrong("plot", "--time: expected a number of seconds above 0, got '-1'"))
+    row("bad value after equals", "plot", ["--bode", "--freq=10:1", "gain.mat"], 2,
+        err=wrong("plot", "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got '10:1'"))
+    row("conflicting options", "plot", ["--step", "--bode", "gain.mat"], 2,
+        err=wrong("plot", "--step and --bode exclude each other"))
+    row("no kind of plot", "plot", [], 2, err=wrong("plot", "--step or --bode is needed"))
+
+    row("missing MAT-file", "show", ["missing.mat"], 1, err=failed("show", "missing.mat: " + NO_FILE))
+    row("missing MAT-file", "plot", ["--step", "missing.mat"], 1,
+        err=failed("plot", "missing.mat: " + NO_FILE))
+    for tool in ("show", "plot"):
+        before = ["--step"] if tool == "plot" else []
+        for name, why in (("none.dia", NO_FILE), ("folder", "not a regular file"),
+                          ("empty.dia", "empty file")):
+            row("diagram " + why, tool, before + ["--diagram", name, "gain.mat"], 1,
+                err=failed(tool, name + ": " + why))
+        row("unreadable MAT-file", tool, before + ["locked.mat"], 1,
+            err=failed(tool, "locked.mat: " + DENIED), ordinary=True)
+        row("unreadable diagram", tool, before + ["--diagram", "locked.dia", "gain.mat"], 1,
+            err=failed(tool, "locked.dia: " + DENIED), ordinary=True)
+    row("MAT-file a folder", "show", ["folder"], 1, err=failed("show", "folder: not a regular file"))
+    for name, why in (("none.dia", NO_FILE), ("folder", "not a regular file"),
+                      ("empty.dia", "empty file"), ("big.dia", "larger than 16 MiB")):
+        row("diagram " + why, "dot", [name], 1, err=failed("dot", name + ": " + why))
+    row("unreadable diagram", "dot", ["locked.dia"], 1, err=failed("dot", "locked.dia: " + DENIED),
+        ordinary=True)
+    row("standard input unreadable", "dot", ["-"], 1,
+        err=failed("dot", "-: cannot read: Is a directory"), stdin="folder")
+
+    row("value after equals", "show", ["--diagram=loop.dia", "gain.mat"], 0, LISTING)
+    row("values after equals", "plot",
+        ["--step", "--data", "--time=1", "--points=2", "--diagram=loop.dia", "gain.mat"], 0, CSV)
+    row("options after the operand", "plot",
+        ["gain.mat", "--data", "--points", "2", "--step", "--diagram", "loop.dia", "--time", "1"],
+        0, CSV)
+    row("dash as the diagram", "show", ["--diagram", "-", "gain.mat"], 0, LISTING,
+        stdin="loop.dia")
+    row("dash as the diagram", "dot", ["-"], 0, GRAPH, stdin="loop.dia")
+    row("double dash then a dash name", "dot", ["--", "-x.dia"], 0, GRAPH)
+    row("double dash then a missing dash name", "show", ["--", "-x.mat"], 1,
+        err=failed("show", "-x.mat: " + NO_FILE))
+    return table
+
+
+def level4(name, rows, cols, values):
+    return (struct.pack("<5i", 0, rows, cols, 0, len(name) + 1) + name.encode() + b"\0" +
+            struct.pack("<%dd" % len(values), *values))
+
+
+def make_files(work):
+    def write(name, data, mode=0o644):
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, mode)
+
+    gain = level4("a", 0, 0, []) + level4("b", 0, 1, []) + level4("c", 1, 0, []) + level4(
+        "d", 1, 1, [2.0])
+    write("gain.mat", gain)
+    write("loop.dia", DIAGRAM.encode())
+    write("-x.dia", DIAGRAM.encode())
+    write("empty.dia", b"")
+    write("big.dia", b"*" * (16 * 1024 * 1024 + 1))
+    write("locked.mat", gain, 0)
+    write("locked.dia", DIAGRAM.encode(), 0)
+    os.mkdir(os.path.join(work, "folder"))
+
+
+def as_ordinary(command, spare):
+    """The command run by an ordinary user: as it is for one, through setpriv
+    from a copy of the program every user may run for root."""
+    if os.geteuid() != 0:
+        return command
+    copy = os.path.join(spare, os.path.basename(command[0]))
+    if not os.path.exists(copy):
+        shutil.copy(command[0], copy)
+    return ["setpriv", "--reuid=%d" % ORDINARY_ID, "--regid=%d" % ORDINARY_ID,
+            "--clear-groups", copy] + command[1:]
+
+
+def run_row(programs, work, spare, row):
+    what, tool, args, stdin, status, out, err, ordinary = row
+    command = [programs[tool]] + args
+    if ordinary:
+        command = as_ordinary(command, spare)
+    # A descriptor, since a folder opens so but not as a Python file.
+    source = os.open(os.path.join(work, stdin), os.O_RDONLY) if stdin else subprocess.DEVNULL
+    try:
+        result = subprocess.run(command, cwd=work, stdin=source, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+    finally:
+        if stdin:
+            os.close(source)
+    actual = (result.returncode, result.stdout.decode("latin-1"),
+              result.stderr.decode("latin-1"))
+    if actual == (status, out, err):
+        return None
+    lines = ["FAIL zorvante-%s %s (%s)" % (tool, " ".join(args), what)]
+    for name, want, got in zip(("status", "stdout", "stderr"), (status, out, err), actual):
+        if want != got:
+            lines.append("  %s expected %r\n  %s actual   %r" % (name, want, name, got))
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for tool in ("show", "plot", "dot"):
+        parser.add_argument("--" + tool, required=True)
+    parser.add_argument("--version", required=True)
+    args = parser.parse_args()
+    programs = {tool: os.path.abspath(getattr(args, tool)) for tool in ("show", "plot", "dot")}
+    table = rows(args.version)
+    with tempfile.TemporaryDirectory(prefix="zorvante-cli-") as work, \
+            tempfile.TemporaryDirectory(prefix="zorvante-cli-programs-") as spare:
+        # An ordinary user reaches the files and the programs' copies.
+        for folder in (work, spare):
+            os.chmod(folder, os.stat(folder).st_mode | stat.S_IRWXU | 0o055)
+        make_files(work)
+        failures = [f for f in (run_row(programs, work, spare, r) for r in table) if f]
+    for failure in failures:
+        print(failure)
+    print("%d of %d rows right" % (len(table) - len(failures), len(table)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
