@@ -41,9 +41,9 @@ TEST_F(FakeGnuplot, CollectsAPictureWhileTheScriptIsStillBeingFed) {
   install("exec /bin/cat\n");
   std::string script;
   for (int i = 0; script.size() < 4 << 20; ++i) script += std::to_string(i) + "\n";
-  GnuplotRun run = runGnuplot(script);
-  ASSERT_TRUE(run.ok()) << run.error;
-  EXPECT_TRUE(run.picture == script);
+  Result<std::string> run = runGnuplot(script);
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_TRUE(*run == script);
 }
 
 TEST_F(FakeGnuplot, ReportsHowGnuplotFailedAndKeepsNoPicture) {
@@ -59,9 +59,9 @@ TEST_F(FakeGnuplot, ReportsHowGnuplotFailedAndKeepsNoPicture) {
   };
   for (const auto& c : cases) {
     install(c.body);
-    GnuplotRun run = runGnuplot("plot x\n");
-    EXPECT_EQ(run.error, c.error) << c.body;
-    EXPECT_EQ(run.picture, "") << c.body;
+    Result<std::string> run = runGnuplot("plot x\n");
+    EXPECT_EQ(run.error(), c.error) << c.body;
+    EXPECT_FALSE(run.ok()) << c.body << ": a picture kept";
   }
 }
 
