@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/interrupts.h"
+#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 
 // Names the kind of temporary in test output.
@@ -22,8 +25,11 @@ void PrintTo(Temporary temporary, std::ostream* out) {
 
 namespace {
 
+using zorvante_testing::endOf;
+using zorvante_testing::inChild;
 using zorvante_testing::readBytes;
 using zorvante_testing::ScratchDir;
+using zorvante_testing::startIdleProcess;
 using zorvante_testing::writeBytes;
 
 constexpr uid_t kOrdinaryUser = 65534;
@@ -42,15 +48,6 @@ FileContents inTwoParts(const std::string& first, std::function<void()> midway,
 FileContents justBytes(const std::string& bytes) {
   return inTwoParts(
       bytes, [] {}, "");
-}
-
-// Runs `body` in a child process; its wait status.
-int inChild(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
 }
 
 struct stat infoOf(const std::string& path) {
@@ -199,6 +196,37 @@ TEST_P(WholeFile, ASignalDuringTheWriteLeavesNoTemporary) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(readBytes(dir.file("m.mat")), "old") << sig;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"}) << sig;
+  }
+}
+
+// Written while the caller has a process in the interrupt registry, as
+// zorvante-plot would while gnuplot runs: a signal during the write undoes
+// both the temporary and the caller's entry, and once the write is done the
+// caller's guard still stands.
+TEST_P(WholeFile, WrittenWithinTheCallersGuardBothAreUndone) {
+  for (bool during : {true, false}) {
+    writeBytes(dir.file("m.mat"), "old");
+    const pid_t idle = startIdleProcess();
+    const int status = inChild([&] {
+      signal(SIGTERM, SIG_DFL);
+      const InterruptCleanup cleanup;
+      const StopOnInterrupt stop(idle);
+      const int error = write("m.mat", inTwoParts(
+                                           std::string(100000, 'x'),
+                                           [during] {
+                                             if (during) raise(SIGTERM);
+                                           },
+                                           "rest"));
+      if (error != 0) return 100 + error;
+      raise(SIGTERM);
+      return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << during << ": " << status;
+    EXPECT_EQ(readBytes(dir.file("m.mat")), during ? "old" : std::string(100000, 'x') + "rest");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"}) << during;
+    const std::optional<int> stopped = endOf(idle);
+    ASSERT_TRUE(stopped.has_value()) << during;
+    EXPECT_TRUE(WIFSIGNALED(*stopped) && WTERMSIG(*stopped) == SIGTERM) << *stopped;
   }
 }
 
