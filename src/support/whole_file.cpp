@@ -209,37 +209,55 @@ class OnThisCpu {
   bool pinned_ = false;
 };
 
+// Where the vfork child leaves its outcome for the parent.
+struct NamingReport {
+  Naming naming = Naming::kFailed;
+  int error = EIO;
+};
+
+// The compiler takes the child's branch for one that never comes back to the
+// parent, and would keep the report in registers or fold the parent's reads
+// of it into the values it started with (GCC 12 did so here even with
+// volatile members). Handing the address to code it cannot see, which may read and write
+// any memory, makes the report shared: stored before vfork, read again after
+// the child has ended. glibc's posix_spawn gets the same by passing the
+// address to clone.
+void sharedWithChild(NamingReport* report) { asm volatile("" : : "r"(report) : "memory"); }
+
+// The child's part: both calls, the outcome reported, then the end.
+[[noreturn]] void linkRenameAndReport(const char* proc, int fd, const char* temporary,
+                                      const char* target, NamingReport* report) {
+  const NamingOutcome outcome = linkAndRename(proc, fd, temporary, target);
+  report->naming = outcome.naming;
+  report->error = outcome.error;
+  _exit(0);
+}
+
 // Between the link and the rename the complete file has its temporary name,
 // and SIGKILL there would leave it behind. A child process makes both calls,
 // so that killing this process cannot part them. vfork, since a copy of this
 // process would cost more than the two calls.
 //
-// The vfork child shares this process's memory, so it reports its outcome by
-// storing it where `report` points, and the parent reads it once the child has
+// The vfork child shares this process's memory, so it reports its outcome
+// through the struct the parent passes it by pointer, read once the child has
 // ended; glibc's posix_spawn reports the errors of its CLONE_VM child the same
-// way. The exit status is left for telling a child that ended normally from
-// one that was killed. volatile: the compiler sees the parent and the child
-// as two exclusive branches, and must not assume the child's stores never
-// happened.
+// way. The exit status then only tells a child that ended normally from one
+// that was killed.
 NamingOutcome linkAndRenameInChild(const char* proc, int fd, const char* temporary,
                                    const char* target) {
-  volatile Naming naming = Naming::kFailed;
-  volatile int error = EIO;
+  NamingReport report;
+  sharedWithChild(&report);
   const OnThisCpu pinned;
   const pid_t child = vfork();
-  if (child == 0) {
-    const NamingOutcome outcome = linkAndRename(proc, fd, temporary, target);
-    naming = outcome.naming;
-    error = outcome.error;
-    _exit(0);
-  }
+  if (child == 0) linkRenameAndReport(proc, fd, temporary, target, &report);
   if (child < 0) return linkAndRename(proc, fd, temporary, target);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return failed(EIO);
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(EIO);
-  return {naming, error};
+  sharedWithChild(&report);
+  return {report.naming, report.error};
 }
 
 // Renames the complete unnamed file over the target by a free temporary

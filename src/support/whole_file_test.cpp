@@ -25,11 +25,10 @@ void PrintTo(Temporary temporary, std::ostream* out) {
 
 namespace {
 
-using zorvante_testing::endOf;
+using zorvante_testing::IdleProcess;
 using zorvante_testing::inChild;
 using zorvante_testing::readBytes;
 using zorvante_testing::ScratchDir;
-using zorvante_testing::startIdleProcess;
 using zorvante_testing::writeBytes;
 
 constexpr uid_t kOrdinaryUser = 65534;
@@ -206,11 +205,11 @@ TEST_P(WholeFile, ASignalDuringTheWriteLeavesNoTemporary) {
 TEST_P(WholeFile, WrittenWithinTheCallersGuardBothAreUndone) {
   for (bool during : {true, false}) {
     writeBytes(dir.file("m.mat"), "old");
-    const pid_t idle = startIdleProcess();
+    IdleProcess idle;
     const int status = inChild([&] {
       signal(SIGTERM, SIG_DFL);
       const InterruptCleanup cleanup;
-      const StopOnInterrupt stop(idle);
+      const StopOnInterrupt stop(idle.pid());
       const int error = write("m.mat", inTwoParts(
                                            std::string(100000, 'x'),
                                            [during] {
@@ -224,7 +223,7 @@ TEST_P(WholeFile, WrittenWithinTheCallersGuardBothAreUndone) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << during << ": " << status;
     EXPECT_EQ(readBytes(dir.file("m.mat")), during ? "old" : std::string(100000, 'x') + "rest");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"}) << during;
-    const std::optional<int> stopped = endOf(idle);
+    const std::optional<int> stopped = idle.end();
     ASSERT_TRUE(stopped.has_value()) << during;
     EXPECT_TRUE(WIFSIGNALED(*stopped) && WTERMSIG(*stopped) == SIGTERM) << *stopped;
   }
@@ -289,6 +288,28 @@ TEST_P(WholeFile, AnOrdinaryUserReplacesOnlyWhatTheUserMayWrite) {
   EXPECT_EQ(infoOf(dir.file("setuid.mat")).st_mode & 07777, 0755u);
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"closed", "others.mat", "read-only.mat", "setuid.mat"}));
+}
+
+// In a sticky folder, as /tmp is, an ordinary user may make names but not
+// replace another user's file, even one the user may write: the rename fails
+// after the temporary was made and, for the unnamed one, linked by the child
+// process. Its errno comes through, and no temporary stays.
+TEST_P(WholeFile, ARefusedRenameGivesItsErrnoAndLeavesNoTemporary) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ASSERT_EQ(chmod(dir.file("").c_str(), 01777), 0);
+  writeBytes(dir.file("m.mat"), "old");
+  ASSERT_EQ(chmod(dir.file("m.mat").c_str(), 0666), 0);
+  const int status = inChild([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(kOrdinaryUser) != 0 || setuid(kOrdinaryUser) != 0)
+      return 100;
+    if (access(dir.file("").c_str(), W_OK | X_OK) != 0) return 99;
+    return write("m.mat", justBytes("new"));
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "the scratch folder is out of the user's reach";
+  EXPECT_EQ(WEXITSTATUS(status), EPERM);
+  EXPECT_EQ(readBytes(dir.file("m.mat")), "old");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
 }
 
 }  // namespace
