@@ -15,10 +15,10 @@
 namespace {
 
 using zorvante_testing::endOf;
+using zorvante_testing::IdleProcess;
 using zorvante_testing::inChild;
 using zorvante_testing::readBytes;
 using zorvante_testing::ScratchDir;
-using zorvante_testing::startIdleProcess;
 using zorvante_testing::writeBytes;
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
@@ -40,16 +40,16 @@ struct sigaction actionOf(int sig) {
   return action;
 }
 
-// Asserts that the idle process `pid` was stopped by SIGTERM.
-void expectStopped(pid_t pid, int sig) {
-  const std::optional<int> status = endOf(pid);
+// Asserts that the idle process was stopped by SIGTERM.
+void expectStopped(IdleProcess& idle, int sig) {
+  const std::optional<int> status = idle.end();
   ASSERT_TRUE(status.has_value()) << "not stopped by signal " << sig;
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
 }
 
-// Asserts that the idle process `pid` is still running, and ends it.
-void expectRunning(pid_t pid) {
-  EXPECT_FALSE(endOf(pid, 0.3).has_value()) << "stopped though not registered";
+// Asserts that the idle process is still running, and ends it.
+void expectRunning(IdleProcess& idle) {
+  EXPECT_FALSE(idle.end(0.3).has_value()) << "stopped though not registered";
 }
 
 // A signal from another process, as Ctrl-C, kill or a closing terminal send
@@ -61,7 +61,7 @@ TEST(Interrupts, ASignalUndoesTheRegistryThenEndsTheProcess) {
     writeBytes(dir.file("temporary"), "half");
     writeBytes(dir.file("kept"), "other");
     const std::string temporary = dir.file("temporary");
-    const pid_t idle = startIdleProcess();
+    IdleProcess idle;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -69,13 +69,13 @@ TEST(Interrupts, ASignalUndoesTheRegistryThenEndsTheProcess) {
       signal(sig, SIG_DFL);
       const InterruptCleanup cleanup;
       const RemoveOnInterrupt removal(temporary.c_str());
-      const StopOnInterrupt stop(idle);
+      const StopOnInterrupt stop(idle.pid());
       if (write(ready[1], "r", 1) != 1) _exit(100);
       for (;;) pause();
     }
     close(ready[1]);
     char byte;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
     kill(child, sig);
     const std::optional<int> status = endOf(child);
@@ -94,17 +94,17 @@ TEST(Interrupts, AnIgnoredSignalStaysIgnored) {
     ScratchDir dir;
     writeBytes(dir.file("temporary"), "half");
     const std::string temporary = dir.file("temporary");
-    const pid_t idle = startIdleProcess();
+    IdleProcess idle;
     const int status = inChild([&] {
       signal(ignored, SIG_IGN);
       signal(other, SIG_DFL);
       const InterruptCleanup cleanup;
       const RemoveOnInterrupt removal(temporary.c_str());
-      const StopOnInterrupt stop(idle);
+      const StopOnInterrupt stop(idle.pid());
       if (actionOf(ignored).sa_handler != SIG_IGN) return 1;
       raise(ignored);
       if (!exists(temporary)) return 2;
-      if (!isRunning(idle)) return 3;
+      if (!isRunning(idle.pid())) return 3;
       raise(other);
       return 4;
     });
@@ -158,7 +158,7 @@ TEST(Interrupts, GuardsNest) {
     ScratchDir dir;
     writeBytes(dir.file("outer"), "half");
     const std::string outer = dir.file("outer");
-    const pid_t idle = startIdleProcess();
+    IdleProcess idle;
     const int status = inChild([&] {
       signal(SIGTERM, SIG_DFL);
       const InterruptCleanup outerCleanup;
@@ -166,7 +166,7 @@ TEST(Interrupts, GuardsNest) {
       const RemoveOnInterrupt removal(outer.c_str());
       {
         const InterruptCleanup innerCleanup;
-        const StopOnInterrupt stop(idle);
+        const StopOnInterrupt stop(idle.pid());
         if (inside) raise(SIGTERM);
       }
       if (actionOf(SIGTERM).sa_handler != installed) return 1;

@@ -25,15 +25,6 @@ inline int inChild(const std::function<int()>& body) {
   return status;
 }
 
-// A child that does nothing until a signal ends it; its pid.
-inline pid_t startIdleProcess() {
-  const pid_t child = fork();
-  if (child == 0) {
-    for (;;) pause();
-  }
-  return child;
-}
-
 // The wait status of the child `pid` once it has ended, or nothing when it
 // is still running after `seconds`; it is then killed and reaped, so that no
 // test leaves it behind.
@@ -48,5 +39,34 @@ inline std::optional<int> endOf(pid_t pid, double seconds = 10) {
   waitpid(pid, nullptr, 0);
   return std::nullopt;
 }
+
+// A child that does nothing until a signal ends it, for a test to register
+// and see stopped. Killed and reaped at the latest when the object goes, so
+// that a failing test leaves none behind.
+class IdleProcess {
+ public:
+  IdleProcess() : pid_(fork()) {
+    if (pid_ == 0) {
+      for (;;) pause();
+    }
+  }
+  ~IdleProcess() {
+    if (!reaped_) endOf(pid_, 0);
+  }
+  IdleProcess(const IdleProcess&) = delete;
+  IdleProcess& operator=(const IdleProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Its wait status once it has ended, or nothing when it still runs after
+  // `seconds`; either way it is gone afterwards.
+  std::optional<int> end(double seconds = 10) {
+    reaped_ = true;
+    return endOf(pid_, seconds);
+  }
+
+ private:
+  const pid_t pid_;
+  bool reaped_ = false;
+};
 
 }  // namespace zorvante_testing
