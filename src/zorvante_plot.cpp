@@ -136,10 +136,10 @@ int plot(const PlotOptions& options) {
     return std::cout ? kToolDone : failed("cannot write standard output");
   }
 
-  GnuplotRun run = runGnuplot(script);
-  if (!run.ok()) return failed(run.error);
-  int error = writeWholeFile(target, [&run](FILE* file) {
-    return std::fwrite(run.picture.data(), 1, run.picture.size(), file) == run.picture.size();
+  Result<std::string> picture = runGnuplot(script);
+  if (!picture.ok()) return failed(picture.error());
+  int error = writeWholeFile(target, [&picture](FILE* file) {
+    return std::fwrite(picture->data(), 1, picture->size(), file) == picture->size();
   });
   if (error != 0) return failed("cannot write " + target + ": " + std::strerror(error));
   std::cout << (isStep ? "Step response" : "Bode diagram") << " drawn in " << target << std::endl;

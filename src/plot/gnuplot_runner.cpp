@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <optional>
+
+#include "support/interrupts.h"
 
 extern char** environ;
 
@@ -19,41 +21,6 @@ const char* const kGnuplotMissing =
     "numbers";
 
 namespace {
-
-// gnuplot's process, for the signal handler: an interrupted run leaves no
-// gnuplot behind.
-volatile pid_t runningGnuplot = 0;
-
-void stopGnuplotAndEnd(int signal) {
-  if (runningGnuplot > 0) kill(runningGnuplot, SIGTERM);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// While it lives, the interrupting signals stop gnuplot first; a signal the
-// caller ignores stays ignored.
-class GnuplotGuard {
- public:
-  GnuplotGuard() {
-    struct sigaction stop = {};
-    stop.sa_handler = stopGnuplotAndEnd;
-    sigemptyset(&stop.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      sigaction(kSignals[i], nullptr, &saved_[i]);
-      if (saved_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &stop, nullptr);
-    }
-  }
-  ~GnuplotGuard() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-    runningGnuplot = 0;
-  }
-  GnuplotGuard(const GnuplotGuard&) = delete;
-  GnuplotGuard& operator=(const GnuplotGuard&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction saved_[std::size(kSignals)];
-};
 
 std::string lastLine(FILE* file) {
   std::string text, line;
@@ -109,8 +76,8 @@ int exchange(int in, int out, const std::string& script, std::string& picture) {
 }
 
 // Starts gnuplot with its standard input, output and error on the three
-// descriptors; 0 or the error number.
-int spawnGnuplot(int in, int out, int err, pid_t& pid) {
+// descriptors and the signal mask `mask`; 0 or the error number.
+int spawnGnuplot(int in, int out, int err, const sigset_t& mask, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, 0);
@@ -119,14 +86,16 @@ int spawnGnuplot(int in, int out, int err, pid_t& pid) {
   for (int fd : {in, out, err}) {
     if (fd > 2) posix_spawn_file_actions_addclose(&actions, fd);
   }
-  // gnuplot gets the default SIGPIPE, whatever this process does with it.
+  // gnuplot gets the default SIGPIPE, whatever this process does with it, and
+  // not the hold on the interrupting signals it is started under.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   // -d: the user's own gnuplot settings would change the picture.
   char* argv[] = {const_cast<char*>("gnuplot"), const_cast<char*>("-d"), nullptr};
   int error = posix_spawnp(&pid, "gnuplot", &actions, &attributes, argv, environ);
@@ -135,57 +104,73 @@ int spawnGnuplot(int in, int out, int err, pid_t& pid) {
   return error;
 }
 
+// gnuplot's wait status, once it has ended. It stays in the registry until
+// then and is reaped only after, so that no signal ever stops another process
+// that is given its pid.
+int waitForGnuplot(pid_t pid, std::optional<StopOnInterrupt>& stop) {
+  siginfo_t ended;
+  while (waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  stop.reset();
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
 }  // namespace
 
-GnuplotRun runGnuplot(const std::string& script) {
-  GnuplotRun run;
+Result<std::string> runGnuplot(const std::string& script) {
   FILE* messages = std::tmpfile();
   int scriptEnds[2], pictureEnds[2];
   if (messages == nullptr || pipe2(scriptEnds, O_CLOEXEC) != 0) {
+    const int error = errno;
     if (messages) std::fclose(messages);
-    run.error = std::string("cannot start gnuplot: ") + std::strerror(errno);
-    return run;
+    return Failure{std::string("cannot start gnuplot: ") + std::strerror(error)};
   }
   if (pipe2(pictureEnds, O_CLOEXEC) != 0) {
-    run.error = std::string("cannot start gnuplot: ") + std::strerror(errno);
+    const int error = errno;
     for (int fd : scriptEnds) close(fd);
     std::fclose(messages);
-    return run;
+    return Failure{std::string("cannot start gnuplot: ") + std::strerror(error)};
   }
-  GnuplotGuard guard;
+  const InterruptCleanup cleanup;
+  std::optional<StopOnInterrupt> stop;
   pid_t pid = 0;
-  int error = spawnGnuplot(scriptEnds[0], pictureEnds[1], fileno(messages), pid);
-  if (error == 0) runningGnuplot = pid;
+  int error;
+  {
+    // A signal cannot come between the start and the registration.
+    const InterruptsHeld held;
+    error = spawnGnuplot(scriptEnds[0], pictureEnds[1], fileno(messages), held.previousMask(), pid);
+    if (error == 0) stop.emplace(pid);
+  }
   close(scriptEnds[0]);
   close(pictureEnds[1]);
   if (error != 0) {
     close(scriptEnds[1]);
     close(pictureEnds[0]);
     std::fclose(messages);
-    run.missing = error == ENOENT;
-    run.error = run.missing ? kGnuplotMissing
-                            : std::string("cannot start gnuplot: ") + std::strerror(error);
-    return run;
+    if (error == ENOENT) return Failure{kGnuplotMissing};
+    return Failure{std::string("cannot start gnuplot: ") + std::strerror(error)};
   }
+  std::string picture;
   void (*savedPipe)(int) = std::signal(SIGPIPE, SIG_IGN);
-  int readError = exchange(scriptEnds[1], pictureEnds[0], script, run.picture);
+  int readError = exchange(scriptEnds[1], pictureEnds[0], script, picture);
   std::signal(SIGPIPE, savedPipe);
   close(pictureEnds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  runningGnuplot = 0;
+  const int status = waitForGnuplot(pid, stop);
+  std::string failure;
   if (WIFSIGNALED(status)) {
-    run.error = "gnuplot was killed by signal " + std::to_string(WTERMSIG(status));
+    failure = "gnuplot was killed by signal " + std::to_string(WTERMSIG(status));
   } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string why = lastLine(messages);
-    run.error = "gnuplot failed" + (why.empty() ? std::string() : ": " + why);
+    failure = "gnuplot failed" + (why.empty() ? std::string() : ": " + why);
   } else if (readError != 0) {
-    run.error = std::string("cannot read gnuplot's picture: ") + std::strerror(readError);
-  } else if (run.picture.empty()) {
-    run.error = "gnuplot drew nothing";
+    failure = std::string("cannot read gnuplot's picture: ") + std::strerror(readError);
+  } else if (picture.empty()) {
+    failure = "gnuplot drew nothing";
   }
   std::fclose(messages);
-  if (!run.ok()) run.picture.clear();
-  return run;
+  if (!failure.empty()) return Failure{failure};
+  return picture;
 }

@@ -10,88 +10,33 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <iterator>
+#include <optional>
+
+#include "support/interrupts.h"
 
 namespace {
 
 // Symbolic links followed at most in one name, as many as the kernel follows.
 constexpr int kMaxLinks = 40;
-// The signals that remove the temporary before they end the process.
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr char kTemporaryPrefix[] = ".zorvante-";
 
-// The name of the temporary while it has one, for the signal handler. It is
-// set and cleared only while the cleanup signals are held back.
-const char* volatile gTemporaryName = nullptr;
-
-void removeTemporaryAndEnd(int sig) {
-  if (const char* name = gTemporaryName) unlink(name);
-  struct sigaction byDefault = {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(sig, &byDefault, nullptr);
-  // The signal is held back inside its handler: raised again, it ends the
-  // process with its default action as soon as it is let through.
-  raise(sig);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-}
-
-sigset_t cleanupSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kCleanupSignals) sigaddset(&set, sig);
-  return set;
-}
-
-// For the lifetime of the object, a file size limit makes writes fail
-// instead of ending the process, and the cleanup signals remove the temporary
-// first. A signal the caller ignores stays ignored.
-class SignalCleanup {
+// For its lifetime, a file size limit makes writes fail instead of ending the
+// process, so that the temporary can be removed. SIGXFSZ is not one of the
+// interrupting signals: it comes from the write itself, not from outside.
+class FileSizeSignalIgnored {
  public:
-  SignalCleanup() {
+  FileSizeSignalIgnored() {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &oldFileSize_);
-
-    struct sigaction cleanup = {};
-    cleanup.sa_handler = removeTemporaryAndEnd;
-    cleanup.sa_mask = cleanupSignalSet();
-    for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-      sigaction(kCleanupSignals[i], nullptr, &old_[i]);
-      if (old_[i].sa_handler != SIG_IGN) sigaction(kCleanupSignals[i], &cleanup, nullptr);
-    }
+    sigaction(SIGXFSZ, &ignore, &old_);
   }
-  ~SignalCleanup() {
-    for (size_t i = 0; i < std::size(kCleanupSignals); ++i)
-      sigaction(kCleanupSignals[i], &old_[i], nullptr);
-    sigaction(SIGXFSZ, &oldFileSize_, nullptr);
-  }
-  SignalCleanup(const SignalCleanup&) = delete;
-  SignalCleanup& operator=(const SignalCleanup&) = delete;
+  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &old_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 
  private:
-  struct sigaction oldFileSize_;
-  struct sigaction old_[std::size(kCleanupSignals)];
-};
-
-// Holds the cleanup signals back while the temporary gets or loses its name,
-// so that the handler always knows whether there is one.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    const sigset_t set = cleanupSignalSet();
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
+  struct sigaction old_;
 };
 
 // The file a name finally stands for, after its symbolic links.
@@ -213,20 +158,32 @@ int linkUnnamed(const char* proc, int fd, const char* path) {
 
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Outcomes of linkAndRename besides 0 and the errno of rename.
-constexpr int kNameTaken = 254;
-constexpr int kUnnamable = 255;
+// What became of giving the complete unnamed file its name.
+enum class Naming {
+  kDone,        // the target has the new contents
+  kNameTaken,   // the temporary name was in use; another may be free
+  kCannotLink,  // the file system makes or links no unnamed file: a named temporary must do
+  kFailed,      // the errno alongside says why
+};
 
-// Links the unnamed file as `temporary` and renames that over `target`: 0,
-// the errno of rename, kNameTaken or kUnnamable. Only system calls, since it
-// also runs in a child that shares this process's memory.
-int linkAndRename(const char* proc, int fd, const char* temporary, const char* target) {
+struct NamingOutcome {
+  Naming naming;
+  int error;  // the errno when kFailed, else 0
+};
+
+NamingOutcome done() { return {Naming::kDone, 0}; }
+NamingOutcome failed(int error) { return {Naming::kFailed, error}; }
+
+// Links the unnamed file as `temporary` and renames that over `target`. Only
+// system calls, since it also runs in a child that shares this process's
+// memory.
+NamingOutcome linkAndRename(const char* proc, int fd, const char* temporary, const char* target) {
   const int linked = linkUnnamed(proc, fd, temporary);
-  if (linked != 0) return linked == EEXIST ? kNameTaken : kUnnamable;
-  if (rename(temporary, target) == 0) return 0;
-  const int error = errno < kNameTaken ? errno : EIO;
+  if (linked != 0) return {linked == EEXIST ? Naming::kNameTaken : Naming::kCannotLink, 0};
+  if (rename(temporary, target) == 0) return done();
+  const int error = errno;
   unlink(temporary);
-  return error;
+  return failed(error);
 }
 
 // For its lifetime, this process runs on the CPU it is on now, so that a
@@ -252,64 +209,95 @@ class OnThisCpu {
   bool pinned_ = false;
 };
 
+// Where the vfork child leaves its outcome for the parent.
+struct NamingReport {
+  Naming naming = Naming::kFailed;
+  int error = EIO;
+};
+
+// The compiler takes the child's branch for one that never comes back to the
+// parent, and would keep the report in registers or fold the parent's reads
+// of it into the values it started with (GCC 12 did so here even with
+// volatile members). Handing the address to code it cannot see, which may read and write
+// any memory, makes the report shared: stored before vfork, read again after
+// the child has ended. glibc's posix_spawn gets the same by passing the
+// address to clone.
+void sharedWithChild(NamingReport* report) { asm volatile("" : : "r"(report) : "memory"); }
+
+// The child's part: both calls, the outcome reported, then the end.
+[[noreturn]] void linkRenameAndReport(const char* proc, int fd, const char* temporary,
+                                      const char* target, NamingReport* report) {
+  const NamingOutcome outcome = linkAndRename(proc, fd, temporary, target);
+  report->naming = outcome.naming;
+  report->error = outcome.error;
+  _exit(0);
+}
+
 // Between the link and the rename the complete file has its temporary name,
 // and SIGKILL there would leave it behind. A child process makes both calls,
 // so that killing this process cannot part them. vfork, since a copy of this
 // process would cost more than the two calls.
-int linkAndRenameInChild(const char* proc, int fd, const char* temporary, const char* target) {
+//
+// The vfork child shares this process's memory, so it reports its outcome
+// through the struct the parent passes it by pointer, read once the child has
+// ended; glibc's posix_spawn reports the errors of its CLONE_VM child the same
+// way. The exit status then only tells a child that ended normally from one
+// that was killed.
+NamingOutcome linkAndRenameInChild(const char* proc, int fd, const char* temporary,
+                                   const char* target) {
+  NamingReport report;
+  sharedWithChild(&report);
   const OnThisCpu pinned;
   const pid_t child = vfork();
-  if (child == 0) _exit(linkAndRename(proc, fd, temporary, target));
+  if (child == 0) linkRenameAndReport(proc, fd, temporary, target, &report);
   if (child < 0) return linkAndRename(proc, fd, temporary, target);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return EIO;
+    if (errno != EINTR) return failed(EIO);
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(EIO);
+  sharedWithChild(&report);
+  return {report.naming, report.error};
 }
 
 // Renames the complete unnamed file over the target by a free temporary
-// name; the other signals are held back meanwhile.
-int replaceByUnnamed(int fd, const std::string& target) {
+// name. The interrupting signals are held back meanwhile: the temporary name
+// is the child's alone, never in the registry, so they end the process only
+// once the child is done with it.
+NamingOutcome replaceByUnnamed(int fd, const std::string& target) {
   const std::string proc = procPath(fd);
   const std::string folder = folderOf(target);
-  const SignalsHeld held;
+  const InterruptsHeld held;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = folder + kTemporaryPrefix + randomLetters(6);
-    const int outcome = linkAndRenameInChild(proc.c_str(), fd, temporary.c_str(), target.c_str());
-    if (outcome != kNameTaken) return outcome;
+    const NamingOutcome outcome =
+        linkAndRenameInChild(proc.c_str(), fd, temporary.c_str(), target.c_str());
+    if (outcome.naming != Naming::kNameTaken) return outcome;
   }
-  return kUnnamable;
+  // So many names taken: a named temporary, whose name mkostemp finds.
+  return {Naming::kCannotLink, 0};
 }
 
 // Names the complete unnamed file as the target: a new target directly, an
-// existing one by a temporary name renamed over it. `unnamable` when the
-// file system would not link it, so that a named temporary must do.
-int nameAndRename(int fd, const Target& target, bool& unnamable) {
+// existing one by a temporary name renamed over it.
+NamingOutcome nameAndRename(int fd, const Target& target) {
   if (!target.exists) {
     const int error = linkUnnamed(procPath(fd).c_str(), fd, target.path.c_str());
-    if (error != EEXIST) {
-      unnamable = error != 0;
-      return error;
-    }
+    if (error == 0) return done();
+    if (error != EEXIST) return {Naming::kCannotLink, 0};
     // Another run made the file meanwhile: replace it like an existing one.
   }
-  const int error = replaceByUnnamed(fd, target.path);
-  unnamable = error == kUnnamable;
-  return error;
+  return replaceByUnnamed(fd, target.path);
 }
 
-// The temporary as an unnamed file (O_TMPFILE). `unsupported` when the file
-// system refuses it; the caller then uses a named temporary.
-int replaceUnnamed(const Target& target, const FileContents& contents, bool& unsupported) {
+// The temporary as an unnamed file (O_TMPFILE); kCannotLink when the file
+// system refuses it, and the caller then uses a named temporary.
+NamingOutcome replaceUnnamed(const Target& target, const FileContents& contents) {
 #ifdef O_TMPFILE
   const std::string folder = folderOf(target.path);
   const int fd =
       open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    unsupported = true;
-    return errno;
-  }
+  if (fd < 0) return {Naming::kCannotLink, 0};
   // A second descriptor names the file once the stream is closed.
   const int keep = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   int error = keep < 0 ? errno : target.exists ? takeOver(fd, target.info) : 0;
@@ -318,24 +306,27 @@ int replaceUnnamed(const Target& target, const FileContents& contents, bool& uns
   } else {
     close(fd);
   }
-  if (error == 0) error = nameAndRename(keep, target, unsupported);
+  const NamingOutcome outcome = error == 0 ? nameAndRename(keep, target) : failed(error);
   if (keep >= 0) close(keep);
-  return error;
+  return outcome;
 #else
-  unsupported = true;
-  return EOPNOTSUPP;
+  (void)target;
+  (void)contents;
+  return {Naming::kCannotLink, 0};
 #endif
 }
 
-// The temporary as a named file beside the target, removed on any failure.
+// The temporary as a named file beside the target, removed on any failure
+// and, while it has its name, by the interrupting signals.
 int replaceNamed(const Target& target, const FileContents& contents) {
   std::string temporary = folderOf(target.path) + kTemporaryPrefix + "XXXXXX";
+  std::optional<RemoveOnInterrupt> removal;
   int fd;
   {
-    const SignalsHeld held;
+    const InterruptsHeld held;
     fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return errno;
-    gTemporaryName = temporary.c_str();
+    removal.emplace(temporary.c_str());
   }
   int error =
       target.exists ? takeOver(fd, target.info) : (fchmod(fd, creationMode()) == 0 ? 0 : errno);
@@ -344,10 +335,10 @@ int replaceNamed(const Target& target, const FileContents& contents) {
   } else {
     close(fd);
   }
-  const SignalsHeld held;
+  const InterruptsHeld held;
   if (error == 0 && rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
   if (error != 0) unlink(temporary.c_str());
-  gTemporaryName = nullptr;
+  removal.reset();
   return error;
 }
 
@@ -356,16 +347,17 @@ int replaceNamed(const Target& target, const FileContents& contents) {
 int writeWholeFile(const std::string& name, const FileContents& contents, Temporary temporary) {
   Target target;
   if (int error = findTarget(name, target)) return error;
-  const SignalCleanup cleanup;
+  const FileSizeSignalIgnored fileSize;
+  const InterruptCleanup cleanup;
   if (target.exists) {
     if (S_ISDIR(target.info.st_mode)) return EISDIR;
     if (!S_ISREG(target.info.st_mode)) return writeInPlace(target.path, contents);
     if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   }
   if (temporary == Temporary::kUnnamedWherePossible) {
-    bool unsupported = false;
-    const int error = replaceUnnamed(target, contents, unsupported);
-    if (!unsupported) return error;
+    const NamingOutcome outcome = replaceUnnamed(target, contents);
+    if (outcome.naming == Naming::kDone) return 0;
+    if (outcome.naming == Naming::kFailed) return outcome.error;
   }
   return replaceNamed(target, contents);
 }

@@ -10,11 +10,13 @@
 //   links the old contents stay.
 // - A device or a named pipe is written in place.
 // - No temporary file is left behind: a file size limit makes the write fail
-//   (SIGXFSZ is ignored meanwhile), and SIGINT, SIGTERM and SIGHUP remove the
-//   temporary before they end the process as they would have. Where the file
-//   system allows it, the temporary has no name until it is complete, so that
-//   even SIGKILL leaves nothing but for the two system calls that name it and
-//   rename it.
+//   (SIGXFSZ is ignored meanwhile), and SIGINT, SIGTERM and SIGHUP remove a
+//   named temporary before they end the process as they would have (it is in
+//   the interrupt registry of support/interrupts.h, with whatever the caller
+//   has registered there). Where the file system allows it, the temporary has
+//   no name until it is complete, and a child process makes the two system
+//   calls that name it and rename it over the target, so that even SIGKILL
+//   of this process leaves nothing behind.
 #pragma once
 
 #include <cstdio>

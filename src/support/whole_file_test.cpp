@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/interrupts.h"
+#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 
 // Names the kind of temporary in test output.
@@ -22,6 +25,8 @@ void PrintTo(Temporary temporary, std::ostream* out) {
 
 namespace {
 
+using zorvante_testing::IdleProcess;
+using zorvante_testing::inChild;
 using zorvante_testing::readBytes;
 using zorvante_testing::ScratchDir;
 using zorvante_testing::writeBytes;
@@ -42,15 +47,6 @@ FileContents inTwoParts(const std::string& first, std::function<void()> midway,
 FileContents justBytes(const std::string& bytes) {
   return inTwoParts(
       bytes, [] {}, "");
-}
-
-// Runs `body` in a child process; its wait status.
-int inChild(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
 }
 
 struct stat infoOf(const std::string& path) {
@@ -202,6 +198,37 @@ TEST_P(WholeFile, ASignalDuringTheWriteLeavesNoTemporary) {
   }
 }
 
+// Written while the caller has a process in the interrupt registry, as
+// zorvante-plot would while gnuplot runs: a signal during the write undoes
+// both the temporary and the caller's entry, and once the write is done the
+// caller's guard still stands.
+TEST_P(WholeFile, WrittenWithinTheCallersGuardBothAreUndone) {
+  for (bool during : {true, false}) {
+    writeBytes(dir.file("m.mat"), "old");
+    IdleProcess idle;
+    const int status = inChild([&] {
+      signal(SIGTERM, SIG_DFL);
+      const InterruptCleanup cleanup;
+      const StopOnInterrupt stop(idle.pid());
+      const int error = write("m.mat", inTwoParts(
+                                           std::string(100000, 'x'),
+                                           [during] {
+                                             if (during) raise(SIGTERM);
+                                           },
+                                           "rest"));
+      if (error != 0) return 100 + error;
+      raise(SIGTERM);
+      return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << during << ": " << status;
+    EXPECT_EQ(readBytes(dir.file("m.mat")), during ? "old" : std::string(100000, 'x') + "rest");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"}) << during;
+    const std::optional<int> stopped = idle.end();
+    ASSERT_TRUE(stopped.has_value()) << during;
+    EXPECT_TRUE(WIFSIGNALED(*stopped) && WTERMSIG(*stopped) == SIGTERM) << *stopped;
+  }
+}
+
 // A signal the caller ignores, as nohup ignores SIGHUP, stays ignored.
 TEST_P(WholeFile, AnIgnoredSignalStaysIgnored) {
   const int status = inChild([&] {
@@ -261,6 +288,28 @@ TEST_P(WholeFile, AnOrdinaryUserReplacesOnlyWhatTheUserMayWrite) {
   EXPECT_EQ(infoOf(dir.file("setuid.mat")).st_mode & 07777, 0755u);
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"closed", "others.mat", "read-only.mat", "setuid.mat"}));
+}
+
+// In a sticky folder, as /tmp is, an ordinary user may make names but not
+// replace another user's file, even one the user may write: the rename fails
+// after the temporary was made and, for the unnamed one, linked by the child
+// process. Its errno comes through, and no temporary stays.
+TEST_P(WholeFile, ARefusedRenameGivesItsErrnoAndLeavesNoTemporary) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ASSERT_EQ(chmod(dir.file("").c_str(), 01777), 0);
+  writeBytes(dir.file("m.mat"), "old");
+  ASSERT_EQ(chmod(dir.file("m.mat").c_str(), 0666), 0);
+  const int status = inChild([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(kOrdinaryUser) != 0 || setuid(kOrdinaryUser) != 0)
+      return 100;
+    if (access(dir.file("").c_str(), W_OK | X_OK) != 0) return 99;
+    return write("m.mat", justBytes("new"));
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "the scratch folder is out of the user's reach";
+  EXPECT_EQ(WEXITSTATUS(status), EPERM);
+  EXPECT_EQ(readBytes(dir.file("m.mat")), "old");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
 }
 
 }  // namespace
