@@ -12,16 +12,14 @@
 #include "system/diagram_names.h"
 
 int main(int argc, char* argv[]) {
-  const ProgramStart start = startProgram(
-      dotProgram(), std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-  if (start.exitStatus) return *start.exitStatus;
-  const Result<DotOptions> options = dotOptions(start.commandLine);
-  if (!options.ok()) return reportWrongCommandLine(dotProgram(), options.error(), std::cerr);
-  // zorvante's messages go to standard error, so that standard output holds
-  // nothing but the graph. Unlike zorvante, a drawing tool creates no file.
-  const Status loaded = loadToolDiagram(options->diagram, std::cerr);
-  if (!loaded.ok()) return reportFailure(dotProgram(), loaded.error(), std::cerr);
-  writeDot(std::cout, theBlocks, std::cerr);
-  std::cout.flush();
-  return kToolDone;
+  return runProgram(dotProgram(), argc, argv, [](const CommandLine& commandLine) -> int {
+    const Result<DotOptions> options = dotOptions(commandLine);
+    if (!options.ok()) return reportWrongCommandLine(dotProgram(), options.error(), std::cerr);
+    // zorvante's messages go to standard error, so that standard output holds
+    // nothing but the graph. Unlike zorvante, a drawing tool creates no file.
+    const Status loaded = loadToolDiagram(options->diagram, std::cerr);
+    if (!loaded.ok()) return reportFailure(dotProgram(), loaded.error(), std::cerr);
+    writeDot(std::cout, theBlocks, std::cerr);
+    return kToolDone;
+  });
 }

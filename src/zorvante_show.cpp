@@ -86,14 +86,9 @@ int show(const ShowOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const ProgramStart start = startProgram(
-      showProgram(), std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-  if (start.exitStatus) return *start.exitStatus;
-  const Result<ShowOptions> options = showOptions(start.commandLine);
-  if (!options.ok()) return reportWrongCommandLine(showProgram(), options.error(), std::cerr);
-  int status = show(*options);
-  // A listing that did not reach its reader is no success.
-  std::cout.flush();
-  if (!std::cout && status == kToolDone) status = failed("cannot write standard output");
-  return status;
+  return runProgram(showProgram(), argc, argv, [](const CommandLine& commandLine) {
+    const Result<ShowOptions> options = showOptions(commandLine);
+    if (!options.ok()) return reportWrongCommandLine(showProgram(), options.error(), std::cerr);
+    return show(*options);
+  });
 }

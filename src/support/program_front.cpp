@@ -1,6 +1,59 @@
 #include "support/program_front.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <new>
+
+#include "support/checked_output.h"
 #include "support/version.h"
+
+namespace {
+
+void keepStandardDescriptorsOpen() {
+  const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", modes[fd]);
+  }
+}
+
+int startAndWork(const ProgramInfo& program, int argc, char* argv[],
+                 int (*work)(const CommandLine&)) {
+  const ProgramStart start =
+      startProgram(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  if (start.exitStatus) return *start.exitStatus;
+  return work(start.commandLine);
+}
+
+}  // namespace
+
+int runProgram(const ProgramInfo& program, int argc, char* argv[],
+               int (*work)(const CommandLine& commandLine)) {
+  keepStandardDescriptorsOpen();
+  CheckedOutput output(STDOUT_FILENO);
+  std::streambuf* const saved = std::cout.rdbuf(&output);
+  int status;
+  // Memory can run out anywhere, in the standard library and in Eigen alike,
+  // which throws std::bad_alloc itself; the run ends here.
+  try {
+    status = startAndWork(program, argc, argv, work);
+  } catch (const std::bad_alloc&) {
+    status = reportFailure(program, "out of memory", std::cerr);
+  }
+  std::cout.flush();
+  std::cout.rdbuf(saved);
+  std::cout.clear();
+  if (output.error() != 0) {
+    reportFailure(program,
+                  std::string("cannot write standard output: ") + std::strerror(output.error()),
+                  std::cerr);
+    if (status == kToolDone) status = kToolFailed;
+  }
+  return status;
+}
 
 ProgramStart startProgram(const ProgramInfo& program, const std::vector<std::string>& args,
                           std::ostream& out, std::ostream& err) {

@@ -7,7 +7,12 @@
 //                          standard error, status 2
 //
 // and a file that cannot be read or shown is "PROGRAM: message" on standard
-// error, status 1.
+// error, status 1. runProgram, every tool's main, adds the faults that can
+// end any run, whatever the tool was doing:
+//
+//   memory running out      "PROGRAM: out of memory", status 1
+//   output lost             "PROGRAM: cannot write standard output: REASON"
+//                           (a full disk, a closed descriptor), status 1
 #pragma once
 
 #include <optional>
@@ -42,6 +47,16 @@ struct ProgramStart {
   // Otherwise the command line, for the program's own checks.
   CommandLine commandLine;
 };
+
+// The whole run of a tool: `argv` read by startProgram, then `work` with the
+// command line, which returns the exit status. std::cout writes straight to
+// descriptor 1 meanwhile, so that a write that fails is known with its
+// reason; a run that failed already keeps its status and adds the line.
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null first, so
+// that no file the tool opens takes their place; 1 read-only, so that what
+// is written to it fails as it would have, rather than vanishing.
+int runProgram(const ProgramInfo& program, int argc, char* argv[],
+               int (*work)(const CommandLine& commandLine));
 
 // Reads `args`, the arguments without the program's name, with the grammar of
 // support/command_line; --help and --version, the first of them given, end the
