@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -12,6 +13,50 @@ namespace {
 constexpr int kPanelWidth = 640;  // pixels, per input
 constexpr int kStepHeight = 480;
 constexpr int kBodeHeight = 720;
+
+// The length of the well-formed UTF-8 sequence at text[k], 0 when there is
+// none: no overlong form, no surrogate, nothing beyond U+10FFFF.
+size_t utf8Length(const std::string& text, size_t k) {
+  const unsigned char lead = static_cast<unsigned char>(text[k]);
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned long code;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2, code = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3, code = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - k < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[k + i]);
+    if ((next & 0xc0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3f);
+  }
+  const unsigned long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
+// U+0080 ... U+009F, the control characters beyond ASCII.
+bool isC1Control(const std::string& text, size_t k) {
+  return static_cast<unsigned char>(text[k]) == 0xc2 && k + 1 < text.size() &&
+         static_cast<unsigned char>(text[k + 1]) < 0xa0;
+}
+
+// A byte gnuplot's string constants take as it stands: ASCII letters and
+// digits (whatever the locale), and a few marks no part of gnuplot gives a
+// meaning within quotes.
+bool isPlain(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         (c != '\0' && std::strchr(" .,-_/:()+", c) != nullptr);
+}
+
+// A text of the picture, as it can be shown, as a gnuplot string.
+std::string label(const std::string& text) { return gnuplotString(shownText(text)); }
 
 // Every number exact, and gnuplot's own word for a value it should not draw.
 std::string dataNumber(double value) { return std::isfinite(value) ? exactNumber(value) : "NaN"; }
@@ -61,7 +106,7 @@ struct Line {
 void writePlot(std::ostream& out, const std::vector<Line>& lines, const std::string& undrawn,
                const std::string& empty) {
   if (std::none_of(lines.begin(), lines.end(), [](const Line& l) { return l.drawable; })) {
-    out << "set yrange [-1:1]\nset label 1 " << gnuplotString(empty)
+    out << "set yrange [-1:1]\nset label 1 " << label(empty)
         << " at graph 0.5, 0.5 center\nplot 2 notitle\nunset label 1\nset autoscale y\n";
     return;
   }
@@ -69,7 +114,7 @@ void writePlot(std::ostream& out, const std::vector<Line>& lines, const std::str
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string title = lines[i].title + (lines[i].drawable ? "" : " " + undrawn);
     out << (i ? ", " : "") << "$data using 1:" << lines[i].column
-        << " with lines linewidth 2 title " << gnuplotString(title);
+        << " with lines linewidth 2 title " << label(title);
   }
   out << "\n";
 }
@@ -114,17 +159,39 @@ std::string phaseTicks(const Eigen::MatrixXd& phase, int first, int count) {
 }  // namespace
 
 std::string gnuplotString(const std::string& text) {
-  std::string quoted = "'";
+  std::string quoted = "\"";
   for (char c : text) {
-    if (c == '\'') {
-      quoted += "''";
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (isPlain(c)) {
+      quoted += c;
+    } else if (byte == 0) {
       quoted += '?';
     } else {
-      quoted += c;
+      const char escape[] = {'\\', '0', static_cast<char>('0' + (byte >> 6)),
+                             static_cast<char>('0' + ((byte >> 3) & 7)),
+                             static_cast<char>('0' + (byte & 7))};
+      quoted.append(escape, sizeof escape);
     }
   }
-  return quoted + "'";
+  return quoted + "\"";
+}
+
+std::string shownText(const std::string& text) {
+  std::string shown;
+  size_t k = 0;
+  while (k < text.size()) {
+    const size_t length = utf8Length(text, k);
+    const unsigned char byte = static_cast<unsigned char>(text[k]);
+    if (length == 0) {
+      shown += '?';
+      ++k;
+      continue;
+    }
+    const bool control = byte < 0x20 || byte == 0x7f || isC1Control(text, k);
+    shown.append(control ? std::string("?") : text.substr(k, length));
+    k += length;
+  }
+  return shown;
 }
 
 std::string stepScript(const StepResponse& response, const PlotLabels& labels,
@@ -133,12 +200,12 @@ std::string stepScript(const StepResponse& response, const PlotLabels& labels,
   std::ostringstream out;
   writeTerminal(out, format, kPanelWidth * m, kStepHeight);
   writeDataBlock(out, response.t, {&response.y});
-  out << "set multiplot layout 1," << m << " title " << gnuplotString(labels.title) << "\n";
+  out << "set multiplot layout 1," << m << " title " << label(labels.title) << "\n";
   writeStyle(out);
   out << "set xrange [0:" << dataNumber(response.t(response.t.size() - 1)) << "]\n"
       << "set xlabel 't (s)'\nset ylabel 'response'\n";
   for (int j = 0; j < m; ++j) {
-    out << "set title " << gnuplotString("Unit step on " + labels.inputs[j]) << "\n";
+    out << "set title " << label("Unit step on " + labels.inputs[j]) << "\n";
     writePlot(out, panelLines(response.y, labels.outputs, j, 2, 1), "(not finite)",
               "no finite values");
   }
@@ -154,15 +221,14 @@ std::string bodeScript(const FrequencyResponse& response, const PlotLabels& labe
   writeTerminal(out, format, kPanelWidth * m, kBodeHeight);
   // Columns: w, then per channel its magnitude and its phase.
   writeDataBlock(out, response.w, {&response.magnitudeDb, &response.phaseDeg});
-  out << "set multiplot layout 2," << m << " columnsfirst title " << gnuplotString(labels.title)
-      << "\n";
+  out << "set multiplot layout 2," << m << " columnsfirst title " << label(labels.title) << "\n";
   writeStyle(out);
   out << "set logscale x\nset xrange [" << dataNumber(response.w(0)) << ":"
       << dataNumber(response.w(response.w.size() - 1)) << "]\n";
   for (int j = 0; j < m; ++j) {
     // The magnitude panel's frequency axis is the phase panel's: its numbers
     // are shown once, below.
-    out << "set title " << gnuplotString("Input " + labels.inputs[j]) << "\n"
+    out << "set title " << label("Input " + labels.inputs[j]) << "\n"
         << "set format x ''\nunset xlabel\nset ylabel 'magnitude (dB)'\n";
     writePlot(out, panelLines(response.magnitudeDb, labels.outputs, j, 2, 2), "(exactly 0)",
               "zero at every frequency");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/frequency_response.h"
-#include "plot/plot_options.h"
 #include "analysis/step_response.h"
+#include "plot/plot_options.h"
 
 struct PlotLabels {
   std::string title;  // of the whole picture
@@ -26,7 +26,16 @@ std::string stepScript(const StepResponse& response, const PlotLabels& labels,
 std::string bodeScript(const FrequencyResponse& response, const PlotLabels& labels,
                        PictureFormat format);
 
-// `text` as a gnuplot string in single quotes, which gnuplot takes as it
-// stands apart from a doubled quote; control characters, which could end the
-// script's line, become '?'.
+// `text` as a gnuplot string constant that gnuplot reads back byte for byte:
+// in double quotes, each byte but letters, digits, the space and . , - _ / :
+// ( ) + as an octal escape of four digits, \0ooo, which gnuplot reads whole
+// whatever follows. So no quote, backslash, backquote (a command, within
+// double quotes), @ (a macro) or line end reaches gnuplot's scanner as
+// itself; its single quotes are no way, since gnuplot 5.4 misreads two
+// doubled quotes in a row. A NUL, which ends every gnuplot string, is '?'.
 std::string gnuplotString(const std::string& text);
+
+// `text` as a picture can show it: each control character, and each byte
+// that is no part of well-formed UTF-8, becomes one '?'. The SVG terminal copies
+// both into its XML, which is then no XML; cairo cannot lay out either.
+std::string shownText(const std::string& text);
