@@ -2,9 +2,6 @@
 //               [--points N] [-o FILE] [--data] FILE.mat
 // Draws the step response or the Bode diagram of the system a, b, c, d in a
 // MAT-file with gnuplot, or writes the numbers as CSV.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +14,7 @@
 #include "analysis/step_response.h"
 #include "analysis/zpk.h"
 #include "plot/gnuplot_runner.h"
+#include "plot/picture_target.h"
 #include "plot/plot_data.h"
 #include "plot/plot_options.h"
 #include "plot/plot_script.h"
@@ -34,14 +32,6 @@ constexpr int kStepPoints = 500;
 constexpr int kBodePoints = 400;
 
 int failed(const std::string& message) { return reportFailure(plotProgram(), message, std::cerr); }
-
-// A descriptor 0, 1 or 2 that is closed would be taken by the first file
-// opened, and gnuplot's picture or script could end up on it.
-void keepStandardStreamsOpen() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
-  }
-}
 
 std::string baseName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -97,6 +87,13 @@ FrequencyResponse bode(const PlotOptions& options, const StateSpace& system) {
 }
 
 int plot(const PlotOptions& options) {
+  const bool isStep = options.kind == PlotKind::kStep;
+  const std::string target =
+      options.output.value_or(defaultPictureName(options.matFile, options.kind));
+  if (!options.data) {
+    Status safe = checkPictureTarget(target, options.matFile, options.diagram);
+    if (!safe.ok()) return failed(safe.error());
+  }
   Result<SystemFile> read = readSystemFile(options.matFile);
   if (!read.ok()) return failed(options.matFile + ": " + read.error());
   const SystemFile& file = *read;
@@ -105,15 +102,16 @@ int plot(const PlotOptions& options) {
   }
   const StateSpace& system = *file.system;
   Status canPlot = plottable(system);
+  if (canPlot.ok()) {
+    canPlot = plotSize(options.points.value_or(isStep ? kStepPoints : kBodePoints),
+                       static_cast<long long>(system.inputs()) * system.outputs());
+  }
   if (!canPlot.ok()) return failed(options.matFile + ": " + canPlot.error());
   Result<SignalNames> names = signalNames(options, system);
   if (!names.ok()) return failed(names.error());
 
-  const bool isStep = options.kind == PlotKind::kStep;
   PlotLabels labels{(isStep ? "Step response of " : "Bode diagram of ") + baseName(options.matFile),
                     names->inputs, names->outputs};
-  const std::string target =
-      options.output.value_or(defaultPictureName(options.matFile, options.kind));
   const PictureFormat format = pictureFormat(target).value_or(PictureFormat::kPng);
   std::string script;
   if (isStep) {
@@ -131,10 +129,7 @@ int plot(const PlotOptions& options) {
       script = bodeScript(response, labels, format);
     }
   }
-  if (options.data) {
-    std::cout.flush();
-    return std::cout ? kToolDone : failed("cannot write standard output");
-  }
+  if (options.data) return kToolDone;
 
   Result<std::string> picture = runGnuplot(script);
   if (!picture.ok()) return failed(picture.error());
@@ -149,11 +144,9 @@ int plot(const PlotOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  keepStandardStreamsOpen();
-  const ProgramStart start = startProgram(
-      plotProgram(), std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-  if (start.exitStatus) return *start.exitStatus;
-  const Result<PlotOptions> options = plotOptions(start.commandLine);
-  if (!options.ok()) return reportWrongCommandLine(plotProgram(), options.error(), std::cerr);
-  return plot(*options);
+  return runProgram(plotProgram(), argc, argv, [](const CommandLine& commandLine) {
+    const Result<PlotOptions> options = plotOptions(commandLine);
+    if (!options.ok()) return reportWrongCommandLine(plotProgram(), options.error(), std::cerr);
+    return plot(*options);
+  });
 }

@@ -157,3 +157,16 @@ std::string defaultPictureName(const std::string& matFile, PlotKind kind) {
   if (endsWith(lower(stem), ".mat")) stem.resize(stem.size() - 4);
   return stem + (kind == PlotKind::kStep ? "-step.png" : "-bode.png");
 }
+
+Status plotSize(int points, long long channels) {
+  if (channels <= kMaxPlotNumbers / points) return {};
+  if (channels > kMaxPlotNumbers / 2) {
+    return Failure{std::to_string(channels) +
+                   " channels (output/input pairs) are more than a plot may have (" +
+                   std::to_string(kMaxPlotNumbers / 2) + ")"};
+  }
+  return Failure{std::to_string(points) + " points for each of " + std::to_string(channels) +
+                 " channels are more numbers than a plot may have (" +
+                 std::to_string(kMaxPlotNumbers) + "); --points " +
+                 std::to_string(kMaxPlotNumbers / channels) + " at most"};
+}

@@ -31,6 +31,17 @@ struct PlotOptions {
 // long before.
 constexpr int kMaxPoints = 100000;
 
+// The most numbers one plot computes, its points times its channels (the
+// output/input pairs): 128 MiB for each matrix of them, a CSV of some 300 MB.
+// 100,000 points for each of 4,000 channels would take 3.2 GB a matrix
+// before anything is drawn or written.
+constexpr long long kMaxPlotNumbers = 1LL << 24;
+
+// Fails when `points` (2 or more) times or frequencies for each of
+// `channels` channels are more numbers than kMaxPlotNumbers, saying how many
+// points would fit.
+Status plotSize(int points, long long channels);
+
 // Its name, usage line, help and options, for startProgram.
 const ProgramInfo& plotProgram();
 

@@ -134,4 +134,30 @@ TEST(PlotOptions, KnowsThePictureFormatsAndTheDefaultNames) {
   EXPECT_EQ(defaultPictureName("result", PlotKind::kStep), "result-step.png");
 }
 
+// The numbers a plot may compute, points times channels, with what would fit.
+TEST(PlotOptions, BoundsThePointsTimesTheChannels) {
+  const struct {
+    int points;
+    long long channels;
+    const char* error;
+  } cases[] = {
+      {kMaxPoints, 167, ""},
+      {2, kMaxPlotNumbers / 2, ""},
+      {4096, 4096, ""},
+      {4097, 4096,
+       "4097 points for each of 4096 channels are more numbers than a plot may have (16777216); "
+       "--points 4096 at most"},
+      {kMaxPoints, 4000,
+       "100000 points for each of 4000 channels are more numbers than a plot may have (16777216); "
+       "--points 4194 at most"},
+      {500, 8388609,
+       "8388609 channels (output/input pairs) are more than a plot may have (8388608)"},
+      {kMaxPoints, 2147483647LL * 2147483647LL,
+       "4611686014132420609 channels (output/input pairs) are more than a plot may have (8388608)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plotSize(c.points, c.channels).error(), c.error) << c.points << " x " << c.channels;
+  }
+}
+
 }  // namespace
