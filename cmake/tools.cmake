@@ -83,6 +83,13 @@ if(BUILD_TESTING)
                    --show $<TARGET_FILE:zorvante-show> --plot $<TARGET_FILE:zorvante-plot>
                    --dot $<TARGET_FILE:zorvante-dot> --version ${PROJECT_VERSION})
 
+  # Every tool with its standard output full, closed or unread, and with its
+  # memory running out; a plot too large to compute.
+  add_test(NAME tools.run_failures
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_run_failures.py
+                   --show $<TARGET_FILE:zorvante-show> --plot $<TARGET_FILE:zorvante-plot>
+                   --dot $<TARGET_FILE:zorvante-dot>)
+
   # The numbers of zorvante-plot against SciPy and NumPy, for the examples
   # and generated diagrams; its pictures, its failures, and the drawings of
   # zorvante-dot.

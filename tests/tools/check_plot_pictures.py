@@ -15,6 +15,12 @@ zorvante-plot fails.
     is left;
   - `-o` a symbolic link, to a picture or to none yet: the link stays and the
     file it names gets the picture;
+  - MAT-files of hostile names (runs of quotes, backslashes, backquotes,
+    line ends, bytes that are no UTF-8): the picture's title shows each name,
+    gnuplot runs nothing of it, and the SVG is XML;
+  - `-o` (or the default picture name) the MAT-file or the diagram itself,
+    by any name (a hard or symbolic link, ./, a whole path, standard input):
+    refused with status 1, nothing written;
   - every example diagram and the largest diagram drawn by zorvante-dot and
     Graphviz as a PNG narrow enough to read.
 
@@ -267,6 +273,119 @@ def check_links(plot, mat, work):
         raise CheckError("-o link: left %r" % os.listdir(folder))
 
 
+def shown(name):
+    """A name as a picture shows it: every control character, and every byte
+    that is no part of well-formed UTF-8, as '?'."""
+    text = name.decode("utf-8", errors="surrogateescape")
+    return "".join("?" if 0xdc80 <= ord(c) <= 0xdcff or ord(c) < 0x20 or 0x7f <= ord(c) < 0xa0
+                   else c for c in text)
+
+
+# MAT-file names a careless script or a hostile user may give: every kind of
+# quote and run of quotes, backslashes, what gnuplot reads as a command (a
+# backquote), a macro (@) or a comment, line ends and bytes that are no UTF-8.
+HOSTILE_NAMES = [b"servo''s.mat", b"''lead.mat", b"trail''.mat", b"a'b'c.mat", b"''''.mat",
+                 b'dq"x"".mat', b"back\\slash\\\\.mat", b"\\0123.mat", b"`touch ran`.mat",
+                 b"'`touch ran`'.mat", b'"`touch ran`".mat', b"$(touch ran).mat", b"@x.mat",
+                 b"#hash %d.mat", b"tab\tand\nline\r.mat", b"\x1b[31mred.mat",
+                 b"\xff\xfe latin \xe9.mat", b"\xc3.mat", "ω ü 😀.mat".encode()]
+
+
+def check_hostile_names(plot, mat, work):
+    """Every name reaches the picture's title as it is shown, gnuplot runs no
+    command of it, and the SVG stays XML."""
+    folder = os.path.join(work, "names")
+    os.makedirs(folder)
+    bfolder = folder.encode()
+    for name in HOSTILE_NAMES:
+        shutil.copy(mat, os.path.join(bfolder, name))
+        for kind, title in (("--step", "Step response of "), ("--bode", "Bode diagram of ")):
+            out = os.path.join(folder, "picture.svg")
+            result = run([plot, kind, "-o", out, name], cwd=bfolder)
+            if result.returncode != 0 or result.stderr:
+                raise CheckError("%s %r: %r" % (kind, name, result.stderr))
+            texts = ["".join(e.itertext()) for e in ElementTree.parse(out).getroot().iter()]
+            if title + shown(name) not in texts:
+                raise CheckError("%s %r: no title %r in the picture" % (kind, name,
+                                                                          title + shown(name)))
+            os.remove(out)
+        os.remove(os.path.join(bfolder, name))
+    # The picture's default name beside the MAT-file.
+    name = b"servo''s \\ `touch ran`.mat"
+    shutil.copy(mat, os.path.join(bfolder, name))
+    result = run([plot, "--step", name], cwd=bfolder)
+    if result.returncode != 0 or result.stdout != b"Step response drawn in %s-step.png\n" % name[:-4]:
+        raise CheckError("default name of %r: %r %r" % (name, result.stdout, result.stderr))
+    png_size(os.path.join(bfolder, name[:-4] + b"-step.png"))
+    if os.path.lexists(os.path.join(folder, "ran")):
+        raise CheckError("gnuplot ran a command from a file name")
+
+
+def check_own_inputs(plot, mat, diagram, work):
+    """A picture never replaces the MAT-file or the diagram it is made from,
+    whatever name it is given for them; nothing is written or left."""
+    folder = os.path.join(work, "own")
+    os.makedirs(folder)
+    with open(mat, "rb") as f:
+        mat_bytes = f.read()
+    with open(diagram, "rb") as f:
+        diagram_bytes = f.read()
+    files = {"sys.png": mat_bytes, "sys.mat": mat_bytes, "p.mat": mat_bytes, "dd.png": diagram_bytes,
+             "d.dia": diagram_bytes}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    os.link(os.path.join(folder, "sys.mat"), os.path.join(folder, "hard.png"))
+    links = {"soft.svg": "sys.mat", "p-step.png": "p.mat", "diagram.pdf": "d.dia",
+             "to-soft.png": "soft.svg"}
+    for link, target in links.items():
+        os.symlink(target, os.path.join(folder, link))
+    mat_fault = "would overwrite the MAT-file"
+    diagram_fault = "would overwrite the diagram file"
+    rows = [  # (arguments, standard input, the picture's name, what it would overwrite)
+        (["--step", "-o", "sys.png", "sys.png"], None, "sys.png", mat_fault),
+        (["--bode", "-o", "./sys.png", "sys.png"], None, "./sys.png", mat_fault),
+        (["--step", "-o", "%s/sys.png" % folder, "sys.png"], None, "%s/sys.png" % folder,
+         mat_fault),
+        (["--step", "-o", "hard.png", "sys.mat"], None, "hard.png", mat_fault),
+        (["--step", "-o", "soft.svg", "sys.mat"], None, "soft.svg", mat_fault),
+        (["--step", "-o", "to-soft.png", "hard.png"], None, "to-soft.png", mat_fault),
+        (["--step", "p.mat"], None, "p-step.png", mat_fault),
+        (["--step", "--diagram", "dd.png", "-o", "dd.png", "sys.mat"], None, "dd.png",
+         diagram_fault),
+        (["--bode", "--diagram", "d.dia", "-o", "diagram.pdf", "sys.mat"], None, "diagram.pdf",
+         diagram_fault),
+        (["--step", "--diagram", "-", "-o", "dd.png", "sys.mat"], "dd.png", "dd.png",
+         diagram_fault),
+    ]
+    for args, stdin, picture, fault in rows:
+        source = open(os.path.join(folder, stdin), "rb") if stdin else subprocess.DEVNULL
+        try:
+            result = run([plot] + args, cwd=folder, stdin=source)
+        finally:
+            if stdin:
+                source.close()
+        want = (1, b"", b"zorvante-plot: picture %s %s\n" % (picture.encode(), fault.encode()))
+        if (result.returncode, result.stdout, result.stderr) != want:
+            raise CheckError("%s: %r %r %r" % (" ".join(args), result.returncode, result.stdout,
+                                               result.stderr))
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "rb") as f:
+                if f.read() != data:
+                    raise CheckError("%s: %s was overwritten" % (" ".join(args), name))
+        for link, target in links.items():
+            if os.readlink(os.path.join(folder, link)) != target:
+                raise CheckError("%s: the link %s was replaced" % (" ".join(args), link))
+        if leftovers(folder, list(files) + list(links) + ["hard.png"]):
+            raise CheckError("%s: left %r" % (" ".join(args), os.listdir(folder)))
+    # The same names, once they are files of their own, take the picture.
+    os.remove(os.path.join(folder, "soft.svg"))
+    result = run([plot, "--step", "-o", "soft.svg", "sys.mat"], cwd=folder)
+    if result.returncode != 0 or result.stderr:
+        raise CheckError("-o a picture of its own: %r" % result.stderr)
+    check_svg(os.path.join(folder, "soft.svg"), ["t (s)"])
+
+
 def check_drawings(dot_tool, work):
     graphviz = shutil.which("dot")
     if not graphviz:
@@ -305,6 +424,8 @@ def main():
             check_missing_gnuplot(args.plot, two, work)
             check_failures(args.plot, two, work)
             check_links(args.plot, two, work)
+            check_hostile_names(args.plot, two, work)
+            check_own_inputs(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), work)
             check_drawings(args.dot, work)
         except CheckError as e:
             print("FAIL %s" % e, file=sys.stderr)
