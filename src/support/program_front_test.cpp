@@ -118,6 +118,9 @@ struct RunCase {
   std::string stderr_;
 };
 
+// For the test's name in ctest's listing.
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.what; }
+
 const std::string kFull = "zorvante-try: cannot write standard output: No space left on device\n";
 
 const RunCase kRunCases[] = {

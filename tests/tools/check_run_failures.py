@@ -15,8 +15,8 @@ table of runs:
     such a limit; these runs are then skipped, and say so;
   - a plot of 100,000 points for each of 4,000 inputs, 3.2 GB a matrix:
     refused before it allocates, with what would fit, status 1 (under a 1 GiB
-    limit, so that a tool that tries anyway fails at once rather than takes
-    the machine's memory).
+    limit but in a sanitizer build, so that a tool that tries anyway fails at
+    once rather than takes the machine's memory).
 
 usage: check_run_failures.py --show PROGRAM --plot PROGRAM --dot PROGRAM
 """
@@ -148,7 +148,8 @@ def starting_size(program, work):
 
 def check_memory(programs, work):
     failures, count = [], 0
-    if any(sanitized(p) for p in programs.values()):
+    limited = not any(sanitized(p) for p in programs.values())
+    if not limited:
         print("skipped the runs out of memory: an address space limit in a sanitizer build")
     else:
         rows = [("show", ["--diagram", "big.dia", "sys.mat"]), ("dot", ["big.dia"]),
@@ -174,7 +175,7 @@ def check_memory(programs, work):
 
     count += 1
     result = run([programs["plot"], "--step", "--points", "100000", "--data", "wide4000.mat"],
-                 work, stdout=subprocess.PIPE, limit=GIB)
+                 work, stdout=subprocess.PIPE, limit=GIB if limited else None)
     want = (1, b"", "zorvante-plot: wide4000.mat: 100000 points for each of 4000 channels are "
             "more numbers than a plot may have (16777216); --points 4194 at most\n")
     got = (result.returncode, result.stdout, result.stderr.decode("latin-1"))
