@@ -38,8 +38,9 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether the system can be plotted; fails saying why not.
-Status plottable(const StateSpace& system) {
+// Whether the system can be plotted at `points` times or frequencies; fails
+// saying why not.
+Status plottable(const StateSpace& system, int points) {
   const Eigen::MatrixXd* matrices[] = {&system.a, &system.b, &system.c, &system.d};
   const char names[] = {'a', 'b', 'c', 'd'};
   for (int k = 0; k < 4; ++k) {
@@ -48,7 +49,7 @@ Status plottable(const StateSpace& system) {
   }
   if (system.inputs() == 0) return Failure{"the system has no input: b and d have no columns"};
   if (system.outputs() == 0) return Failure{"the system has no output: c and d have no rows"};
-  return {};
+  return plotSize(points, static_cast<long long>(system.inputs()) * system.outputs());
 }
 
 // The names from the diagram, or u1 ..., y1 ...
@@ -101,11 +102,7 @@ int plot(const PlotOptions& options) {
     return failed(options.matFile + ": no system: the variables a, b, c and d are not all there");
   }
   const StateSpace& system = *file.system;
-  Status canPlot = plottable(system);
-  if (canPlot.ok()) {
-    canPlot = plotSize(options.points.value_or(isStep ? kStepPoints : kBodePoints),
-                       static_cast<long long>(system.inputs()) * system.outputs());
-  }
+  Status canPlot = plottable(system, options.points.value_or(isStep ? kStepPoints : kBodePoints));
   if (!canPlot.ok()) return failed(options.matFile + ": " + canPlot.error());
   Result<SignalNames> names = signalNames(options, system);
   if (!names.ok()) return failed(names.error());
