@@ -145,7 +145,8 @@ int follow(Walk& walk, const std::string& part, const struct stat& link, bool la
     pushParts(content, walk.parts);
     return 0;
   }
-  std::vector<std::string> rest = std::move(walk.parts);
+  std::vector<std::string> rest;
+  rest.swap(walk.parts);
   if (int error = startAt(walk, content)) return error;
   walk.parts.insert(walk.parts.begin(), rest.begin(), rest.end());
   return 0;

@@ -41,6 +41,8 @@ import sys
 import tempfile
 import time
 
+from zorvante_testing.cases import sanitized
+
 PR_SET_CHILD_SUBREAPER = 36
 ORDINARY_ID = 65534
 # An older MAT-file: one record "a" of 1x1, different from anything new.
@@ -139,8 +141,10 @@ def run_round(name, zorvante, diagram, ordinary, runs, rng, wrapper=()):
         return {"round": name, "runs": runs, "killed": killed, "strays": strays, "torn": torn}
 
 
-def proc_can_go():
+def proc_can_go(zorvante):
     """Why a mount namespace without /proc cannot be made here, or None."""
+    if sanitized(zorvante):
+        return "a sanitizer build needs /proc (LeakSanitizer reads it at the end of a run)"
     if shutil.which("unshare") is None:
         return "no unshare(1)"
     probe = subprocess.run(["unshare", "-m", "sh", "-c", "umount -l /proc && test ! -e /proc/self"],
@@ -195,7 +199,7 @@ def main():
             failures.append("%s: the kills missed the end of the runs" % name)
     status = 0 if args.report or not failures else 1
     if not args.without_proc:
-        reason = proc_can_go()
+        reason = proc_can_go(zorvante)
         if reason is not None:
             print("skipped the rounds without /proc: %s" % reason)
         else:
