@@ -203,11 +203,11 @@ struct ChildJob {
 void sharedWithChild(ChildJob* job) { asm volatile("" : : "r"(job) : "memory"); }
 
 // The child's part, then its end. It leaves this process's group before it
-// makes any name, so that a signal to the group (timeout, a shell's job
-// control, Ctrl-C at the terminal) cannot part the two calls: such a signal
-// reaches it before it has left, and then nothing is named yet, or not at
-// all. Every other signal is held back, so that only SIGKILL sent to this
-// child itself, or to every process (of its cgroup, kill -9 -1), ends it.
+// makes any name, so that a kill of the group (timeout, a shell's kill %1)
+// cannot part the two calls: sent before the child has left, it ends the
+// child before any name is made; sent after, it misses the child. Every
+// other signal is held back, so that only SIGKILL sent to this child itself,
+// or to every process (of its cgroup, kill -9 -1), ends it between the two.
 [[noreturn]] void runChildJob(ChildJob* job) {
   sigprocmask(SIG_SETMASK, &job->allSignals, nullptr);
   setpgid(0, 0);
