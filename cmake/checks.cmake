@@ -80,6 +80,19 @@ add_test(NAME robust.kill_runs
                  --runs ${kill_runs})
 set_tests_properties(robust.kill_runs PROPERTIES TIMEOUT 120)
 
+# The program's whole process group killed with SIGKILL through timeout(1)
+# while it replaces a MAT-file, as root and as an ordinary user, with /proc
+# and in a mount namespace without it: no stray temporary, no torn target.
+if(ZORVANTE_SANITIZE)
+  set(group_kill_runs 60)
+else()
+  set(group_kill_runs 250)
+endif()
+add_test(NAME robust.group_kills
+         COMMAND ${ZORVANTE_PYTHON} ${robust}/group_kills.py --zorvante $<TARGET_FILE:zorvante>
+                 --diagram ${CMAKE_SOURCE_DIR}/examples/unity_feedback.dia --runs ${group_kill_runs})
+set_tests_properties(robust.group_kills PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+
 # Mutated diagrams against the sanitizer build of the program.
 if(ZORVANTE_SANITIZE)
   add_test(NAME robust.mutate

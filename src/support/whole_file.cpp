@@ -10,15 +10,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "support/interrupts.h"
+#include "support/write_target.h"
 
 namespace {
 
-// Symbolic links followed at most in one name, as many as the kernel follows.
-constexpr int kMaxLinks = 40;
 constexpr char kTemporaryPrefix[] = ".zorvante-";
+// Random temporary names tried before giving up on a free one.
+constexpr int kNameAttempts = 100;
 
 // For its lifetime, a file size limit makes writes fail instead of ending the
 // process, so that the temporary can be removed. SIGXFSZ is not one of the
@@ -38,55 +40,6 @@ class FileSizeSignalIgnored {
  private:
   struct sigaction old_;
 };
-
-// The file a name finally stands for, after its symbolic links.
-struct Target {
-  std::string path;
-  bool exists = false;
-  struct stat info = {};
-};
-
-// "dir/" for "dir/name", "" for a name in the working directory.
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-int readLink(const std::string& path, std::string& content) {
-  for (size_t size = 256;; size *= 2) {
-    content.resize(size);
-    const ssize_t length = readlink(path.c_str(), content.data(), size);
-    if (length < 0) return errno;
-    if (static_cast<size_t>(length) < size) {
-      content.resize(static_cast<size_t>(length));
-      return 0;
-    }
-  }
-}
-
-// Follows the chain of links that `name` may be, to the file it ends in;
-// that file need not exist. A link's relative content counts from the
-// link's own folder.
-int findTarget(const std::string& name, Target& target) {
-  if (name.empty()) return ENOENT;
-  target.path = name;
-  for (int links = 0;; ++links) {
-    if (lstat(target.path.c_str(), &target.info) != 0) {
-      // A missing folder shows when the temporary is made there.
-      if (errno != ENOENT) return errno;
-      target.exists = false;
-      return 0;
-    }
-    if (!S_ISLNK(target.info.st_mode)) {
-      target.exists = true;
-      return 0;
-    }
-    if (links == kMaxLinks) return ELOOP;
-    std::string content;
-    if (int error = readLink(target.path, content)) return error;
-    target.path = content.front() == '/' ? content : folderOf(target.path) + content;
-  }
-}
 
 // The mode a plain create would give a new file: 0666 less the umask.
 mode_t creationMode() {
@@ -120,13 +73,12 @@ int writeAndClose(int fd, const FileContents& contents) {
   return error;
 }
 
-// A device or a named pipe cannot be replaced by a regular file; it is
-// written as it stands. A pipe that nobody reads fails at once rather than
-// hanging the run.
-int writeInPlace(const std::string& path, const FileContents& contents) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+// A device, a pipe or a file without a name cannot be replaced by a regular
+// file; it is written as it stands. A pipe that nobody reads fails at once
+// rather than hanging the run.
+int writeInPlace(const WriteTarget& target, const FileContents& contents) {
+  const int fd = openInPlace(target);
   if (fd < 0) return errno;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return writeAndClose(fd, contents);
 }
 
@@ -147,16 +99,36 @@ std::string randomLetters(size_t count) {
   return out;
 }
 
-// Gives the unnamed file `fd`, which is `proc` in /proc/self/fd, the name
-// `path`: 0 or the errno. /proc works for every user; without it only a user
-// who may read any file can name it. Only system calls (see below).
-int linkUnnamed(const char* proc, int fd, const char* path) {
-  if (linkat(AT_FDCWD, proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
-  if (errno == EEXIST) return EEXIST;
-  return linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0 ? 0 : errno;
+// How the complete unnamed file gets its name.
+enum class LinkMethod {
+  kNone,       // not at all: a named temporary must do
+  kProc,       // a link of /proc/self/fd/N, which any user may make
+  kEmptyPath,  // a link of the descriptor itself (AT_EMPTY_PATH)
+};
+
+// The unnamed file and all that the calls naming it need, made ready before
+// a child that shares this process's memory runs them.
+struct UnnamedFile {
+  int fd;
+  int folder;
+  LinkMethod method;
+  char proc[32];  // /proc/self/fd/N
+};
+
+// Gives the unnamed file the name `name` in its folder: 0 or the errno.
+// Only system calls (see below).
+int linkUnnamed(const UnnamedFile& file, const char* name) {
+  const int linked = file.method == LinkMethod::kProc
+                         ? linkat(AT_FDCWD, file.proc, file.folder, name, AT_SYMLINK_FOLLOW)
+                         : linkat(file.fd, "", file.folder, name, AT_EMPTY_PATH);
+  return linked == 0 ? 0 : errno;
 }
 
-std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// Whether the kernel takes the file as the source of a link, asked without
+// making one: the source is looked up first (ENOENT without /proc, or where
+// AT_EMPTY_PATH is not allowed), the new name after it, and "." always
+// exists (EEXIST).
+bool linkable(const UnnamedFile& file) { return linkUnnamed(file, ".") == EEXIST; }
 
 // What became of giving the complete unnamed file its name.
 enum class Naming {
@@ -177,12 +149,12 @@ NamingOutcome failed(int error) { return {Naming::kFailed, error}; }
 // Links the unnamed file as `temporary` and renames that over `target`. Only
 // system calls, since it also runs in a child that shares this process's
 // memory.
-NamingOutcome linkAndRename(const char* proc, int fd, const char* temporary, const char* target) {
-  const int linked = linkUnnamed(proc, fd, temporary);
+NamingOutcome linkAndRename(const UnnamedFile& file, const char* temporary, const char* target) {
+  const int linked = linkUnnamed(file, temporary);
   if (linked != 0) return {linked == EEXIST ? Naming::kNameTaken : Naming::kCannotLink, 0};
-  if (rename(temporary, target) == 0) return done();
+  if (renameat(file.folder, temporary, file.folder, target) == 0) return done();
   const int error = errno;
-  unlink(temporary);
+  unlinkat(file.folder, temporary, 0);
   return failed(error);
 }
 
@@ -209,106 +181,147 @@ class OnThisCpu {
   bool pinned_ = false;
 };
 
-// Where the vfork child leaves its outcome for the parent.
-struct NamingReport {
+// What the vfork child is to do, and where it leaves its outcome for the
+// parent. Without a target it makes no name: it only tells whether it may
+// link the file (kDone) or not (kCannotLink).
+struct ChildJob {
+  const UnnamedFile* file;
+  const char* temporary;
+  const char* target;
+  sigset_t allSignals;
   Naming naming = Naming::kFailed;
   int error = EIO;
 };
 
 // The compiler takes the child's branch for one that never comes back to the
-// parent, and would keep the report in registers or fold the parent's reads
-// of it into the values it started with (GCC 12 did so here even with
-// volatile members). Handing the address to code it cannot see, which may read and write
-// any memory, makes the report shared: stored before vfork, read again after
-// the child has ended. glibc's posix_spawn gets the same by passing the
-// address to clone.
-void sharedWithChild(NamingReport* report) { asm volatile("" : : "r"(report) : "memory"); }
+// parent, and would keep the job in registers or fold the parent's reads of
+// it into the values it started with (GCC 12 did so here even with volatile
+// members). Handing the address to code it cannot see, which may read and
+// write any memory, makes the job shared: stored before vfork, read again
+// after the child has ended. glibc's posix_spawn gets the same by passing
+// the address to clone.
+void sharedWithChild(ChildJob* job) { asm volatile("" : : "r"(job) : "memory"); }
 
-// The child's part: both calls, the outcome reported, then the end.
-[[noreturn]] void linkRenameAndReport(const char* proc, int fd, const char* temporary,
-                                      const char* target, NamingReport* report) {
-  const NamingOutcome outcome = linkAndRename(proc, fd, temporary, target);
-  report->naming = outcome.naming;
-  report->error = outcome.error;
+// The child's part, then its end. It leaves this process's group before it
+// makes any name, so that a kill of the group (timeout, a shell's kill %1)
+// cannot part the two calls: sent before the child has left, it ends the
+// child before any name is made; sent after, it misses the child. Every
+// other signal is held back, so that only SIGKILL sent to this child itself,
+// or to every process (of its cgroup, kill -9 -1), ends it between the two.
+[[noreturn]] void runChildJob(ChildJob* job) {
+  sigprocmask(SIG_SETMASK, &job->allSignals, nullptr);
+  setpgid(0, 0);
+  const NamingOutcome outcome =
+      job->target == nullptr
+          ? NamingOutcome{linkable(*job->file) ? Naming::kDone : Naming::kCannotLink, 0}
+          : linkAndRename(*job->file, job->temporary, job->target);
+  job->naming = outcome.naming;
+  job->error = outcome.error;
   _exit(0);
+}
+
+// Runs the job in a child process; false when none could be made. vfork,
+// since a copy of this process would cost more than the calls. The child
+// shares this process's memory, so it reports through the job, read once the
+// child has ended; glibc's posix_spawn reports the errors of its CLONE_VM
+// child the same way. The exit status only tells a child that ended normally
+// from one that was killed. The interrupting signals are held back
+// meanwhile, so that their handler never runs in the child.
+bool ranInChild(ChildJob& job) {
+  sigfillset(&job.allSignals);
+  sharedWithChild(&job);
+  const InterruptsHeld held;
+  const OnThisCpu pinned;
+  const pid_t child = vfork();
+  if (child == 0) runChildJob(&job);
+  if (child < 0) return false;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) break;
+  }
+  sharedWithChild(&job);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    job.naming = Naming::kFailed;
+    job.error = EIO;
+  }
+  return true;
 }
 
 // Between the link and the rename the complete file has its temporary name,
 // and SIGKILL there would leave it behind. A child process makes both calls,
-// so that killing this process cannot part them. vfork, since a copy of this
-// process would cost more than the two calls.
-//
-// The vfork child shares this process's memory, so it reports its outcome
-// through the struct the parent passes it by pointer, read once the child has
-// ended; glibc's posix_spawn reports the errors of its CLONE_VM child the same
-// way. The exit status then only tells a child that ended normally from one
-// that was killed.
-NamingOutcome linkAndRenameInChild(const char* proc, int fd, const char* temporary,
+// so that killing this process, or its group, cannot part them.
+NamingOutcome linkAndRenameInChild(const UnnamedFile& file, const char* temporary,
                                    const char* target) {
-  NamingReport report;
-  sharedWithChild(&report);
-  const OnThisCpu pinned;
-  const pid_t child = vfork();
-  if (child == 0) linkRenameAndReport(proc, fd, temporary, target, &report);
-  if (child < 0) return linkAndRename(proc, fd, temporary, target);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return failed(EIO);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed(EIO);
-  sharedWithChild(&report);
-  return {report.naming, report.error};
+  ChildJob job = {&file, temporary, target, {}};
+  if (!ranInChild(job)) return linkAndRename(file, temporary, target);
+  return {job.naming, job.error};
+}
+
+// Chosen before the file is written, so that it is written once. /proc works
+// alike in a child, AT_EMPTY_PATH may not: without CAP_DAC_READ_SEARCH the
+// kernel allows it only under the credentials that opened the file, and a
+// child has a copy of its own. So where the child is to name the file (a
+// replacement), the child is asked.
+LinkMethod linkMethod(UnnamedFile& file, bool byChild) {
+  file.method = LinkMethod::kProc;
+  if (linkable(file)) return LinkMethod::kProc;
+  file.method = LinkMethod::kEmptyPath;
+  ChildJob ask = {&file, nullptr, nullptr, {}};
+  if (byChild ? ranInChild(ask) && ask.naming == Naming::kDone : linkable(file))
+    return LinkMethod::kEmptyPath;
+  return LinkMethod::kNone;
 }
 
 // Renames the complete unnamed file over the target by a free temporary
 // name. The interrupting signals are held back meanwhile: the temporary name
 // is the child's alone, never in the registry, so they end the process only
 // once the child is done with it.
-NamingOutcome replaceByUnnamed(int fd, const std::string& target) {
-  const std::string proc = procPath(fd);
-  const std::string folder = folderOf(target);
+NamingOutcome replaceByUnnamed(const UnnamedFile& file, const WriteTarget& target) {
   const InterruptsHeld held;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = folder + kTemporaryPrefix + randomLetters(6);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string temporary = kTemporaryPrefix + randomLetters(6);
     const NamingOutcome outcome =
-        linkAndRenameInChild(proc.c_str(), fd, temporary.c_str(), target.c_str());
+        linkAndRenameInChild(file, temporary.c_str(), target.name.c_str());
     if (outcome.naming != Naming::kNameTaken) return outcome;
   }
-  // So many names taken: a named temporary, whose name mkostemp finds.
+  // So many names taken: a named temporary, whose name may yet be free.
   return {Naming::kCannotLink, 0};
 }
 
 // Names the complete unnamed file as the target: a new target directly, an
-// existing one by a temporary name renamed over it.
-NamingOutcome nameAndRename(int fd, const Target& target) {
-  if (!target.exists) {
-    const int error = linkUnnamed(procPath(fd).c_str(), fd, target.path.c_str());
+// existing one by a temporary name renamed over it. The file is written a
+// second time, into a named temporary, only where the kernel took it as the
+// source of a link and then would not link it, or where another run made the
+// target meanwhile and only this process may link the file.
+NamingOutcome nameAndRename(const UnnamedFile& file, const WriteTarget& target) {
+  if (target.kind == TargetKind::kMissing) {
+    const int error = linkUnnamed(file, target.name.c_str());
     if (error == 0) return done();
     if (error != EEXIST) return {Naming::kCannotLink, 0};
     // Another run made the file meanwhile: replace it like an existing one.
   }
-  return replaceByUnnamed(fd, target.path);
+  return replaceByUnnamed(file, target);
 }
 
-// The temporary as an unnamed file (O_TMPFILE); kCannotLink when the file
-// system refuses it, and the caller then uses a named temporary.
-NamingOutcome replaceUnnamed(const Target& target, const FileContents& contents) {
+// The temporary as an unnamed file (O_TMPFILE); kCannotLink, before anything
+// is written, when the file system makes none or the kernel would not link
+// it, and the caller then uses a named temporary.
+NamingOutcome replaceUnnamed(const WriteTarget& target, const FileContents& contents) {
 #ifdef O_TMPFILE
-  const std::string folder = folderOf(target.path);
-  const int fd =
-      open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return {Naming::kCannotLink, 0};
+  UniqueFd fd(openat(target.folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return {Naming::kCannotLink, 0};
   // A second descriptor names the file once the stream is closed.
-  const int keep = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  int error = keep < 0 ? errno : target.exists ? takeOver(fd, target.info) : 0;
-  if (error == 0) {
-    error = writeAndClose(fd, contents);
-  } else {
-    close(fd);
+  const UniqueFd keep(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (keep.get() < 0) return failed(errno);
+  UnnamedFile file = {keep.get(), target.folder.get(), LinkMethod::kNone, {}};
+  std::snprintf(file.proc, sizeof file.proc, "/proc/self/fd/%d", keep.get());
+  const bool replacing = target.kind == TargetKind::kRegular;
+  if (linkMethod(file, replacing) == LinkMethod::kNone) return {Naming::kCannotLink, 0};
+  if (replacing) {
+    if (int error = takeOver(fd.get(), target.info)) return failed(error);
   }
-  const NamingOutcome outcome = error == 0 ? nameAndRename(keep, target) : failed(error);
-  if (keep >= 0) close(keep);
-  return outcome;
+  if (int error = writeAndClose(fd.release(), contents)) return failed(error);
+  return nameAndRename(file, target);
 #else
   (void)target;
   (void)contents;
@@ -316,44 +329,66 @@ NamingOutcome replaceUnnamed(const Target& target, const FileContents& contents)
 #endif
 }
 
+// A named temporary beside the target, in the interrupt registry while it
+// has its name. The registry names it by text.
+struct NamedTemporary {
+  std::string name;  // in the target's folder
+  std::string path;  // the same, as text
+  std::optional<RemoveOnInterrupt> removal;
+};
+
+// Creates the named temporary: its descriptor, or -1 with errno set.
+int createNamed(const WriteTarget& target, NamedTemporary& temporary) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    temporary.name = kTemporaryPrefix + randomLetters(6);
+    temporary.path = target.folderPath + temporary.name;
+    // No signal between the two: the file never exists unregistered.
+    const InterruptsHeld held;
+    const int fd = openat(target.folder.get(), temporary.name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      temporary.removal.emplace(temporary.path.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // The temporary as a named file beside the target, removed on any failure
 // and, while it has its name, by the interrupting signals.
-int replaceNamed(const Target& target, const FileContents& contents) {
-  std::string temporary = folderOf(target.path) + kTemporaryPrefix + "XXXXXX";
-  std::optional<RemoveOnInterrupt> removal;
-  int fd;
-  {
-    const InterruptsHeld held;
-    fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    removal.emplace(temporary.c_str());
-  }
-  int error =
-      target.exists ? takeOver(fd, target.info) : (fchmod(fd, creationMode()) == 0 ? 0 : errno);
+int replaceNamed(const WriteTarget& target, const FileContents& contents) {
+  NamedTemporary temporary;
+  const int fd = createNamed(target, temporary);
+  if (fd < 0) return errno;
+  int error = target.kind == TargetKind::kRegular ? takeOver(fd, target.info)
+                                                  : (fchmod(fd, creationMode()) == 0 ? 0 : errno);
   if (error == 0) {
     error = writeAndClose(fd, contents);
   } else {
     close(fd);
   }
+  const int folder = target.folder.get();
   const InterruptsHeld held;
-  if (error == 0 && rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
-  if (error != 0) unlink(temporary.c_str());
-  removal.reset();
+  if (error == 0 && renameat(folder, temporary.name.c_str(), folder, target.name.c_str()) != 0)
+    error = errno;
+  if (error != 0) unlinkat(folder, temporary.name.c_str(), 0);
+  temporary.removal.reset();
   return error;
 }
 
 }  // namespace
 
 int writeWholeFile(const std::string& name, const FileContents& contents, Temporary temporary) {
-  Target target;
-  if (int error = findTarget(name, target)) return error;
+  WriteTarget target;
+  if (int error = findWriteTarget(name, target)) return error;
   const FileSizeSignalIgnored fileSize;
   const InterruptCleanup cleanup;
-  if (target.exists) {
-    if (S_ISDIR(target.info.st_mode)) return EISDIR;
-    if (!S_ISREG(target.info.st_mode)) return writeInPlace(target.path, contents);
-    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-  }
+  if (target.kind == TargetKind::kInPlace) return writeInPlace(target, contents);
+  if (target.kind == TargetKind::kRegular &&
+      faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0)
+    return errno;
   if (temporary == Temporary::kUnnamedWherePossible) {
     const NamingOutcome outcome = replaceUnnamed(target, contents);
     if (outcome.naming == Naming::kDone) return 0;

@@ -1,14 +1,20 @@
 #include "support/whole_file.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +38,11 @@ using zorvante_testing::ScratchDir;
 using zorvante_testing::writeBytes;
 
 constexpr uid_t kOrdinaryUser = 65534;
+
+// Becomes the ordinary user, without any group of root's: false when it cannot.
+bool becomeOrdinaryUser() {
+  return setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 && setuid(kOrdinaryUser) == 0;
+}
 
 // Writes `first`, calls `midway`, then writes `rest`.
 FileContents inTwoParts(const std::string& first, std::function<void()> midway,
@@ -310,6 +321,123 @@ TEST_P(WholeFile, ARefusedRenameGivesItsErrnoAndLeavesNoTemporary) {
   EXPECT_EQ(WEXITSTATUS(status), EPERM);
   EXPECT_EQ(readBytes(dir.file("m.mat")), "old");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
+}
+
+// In a sticky folder everyone may write, as /tmp is, a link that another user
+// made leads nowhere, for root too: neither to a file of root's, which stays
+// as it was, nor to a name where a new file would be made.
+TEST_P(WholeFile, AnotherUsersLinkInAStickySharedFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+  ASSERT_EQ(mkdir(dir.file("shared").c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+  writeBytes(dir.file("root-only.mat"), "old");
+  ASSERT_EQ(chmod(dir.file("root-only.mat").c_str(), 0600), 0);
+  const char* const links[][2] = {{"shared/out.mat", "../root-only.mat"},
+                                  {"shared/dangling.mat", "../created.mat"},
+                                  {"shared/folder", ".."}};
+  for (const auto& link : links) {
+    ASSERT_EQ(symlink(link[1], dir.file(link[0]).c_str()), 0);
+    ASSERT_EQ(lchown(dir.file(link[0]).c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+  }
+  const std::vector<std::string> before = dir.entries();
+  for (const char* name : {"shared/out.mat", "shared/dangling.mat", "shared/folder/x.mat"}) {
+    EXPECT_EQ(write(name, justBytes("new")), EACCES) << name;
+  }
+  EXPECT_EQ(readBytes(dir.file("root-only.mat")), "old");
+  EXPECT_EQ(dir.entries(), before);
+  std::vector<std::string> shared;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("shared")))
+    shared.push_back(entry.path().filename().string());
+  std::sort(shared.begin(), shared.end());
+  EXPECT_EQ(shared, (std::vector<std::string>{"dangling.mat", "folder", "out.mat"}));
+}
+
+// Descriptors named as /dev/fd/N and /proc/self/fd/N: a pipe gets the bytes,
+// a deleted file is written in place from its start, and a file that has a
+// name is replaced whole under it.
+TEST_P(WholeFile, DescriptorsAreWrittenAsTheKernelResolvesThem) {
+  if (access("/proc/self/fd", F_OK) != 0) GTEST_SKIP() << "no /proc here";
+  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(
+        writeWholeFile(prefix + std::to_string(ends[1]), justBytes("through a pipe"), GetParam()),
+        0)
+        << prefix;
+    close(ends[1]);
+    char got[64] = {};
+    EXPECT_EQ(read(ends[0], got, sizeof got), 14) << prefix;
+    EXPECT_STREQ(got, "through a pipe") << prefix;
+    close(ends[0]);
+
+    writeBytes(dir.file("victim.mat"), "an older and longer file");
+    const int deleted = open(dir.file("victim.mat").c_str(), O_RDWR);
+    ASSERT_EQ(unlink(dir.file("victim.mat").c_str()), 0);
+    EXPECT_EQ(writeWholeFile(prefix + std::to_string(deleted), justBytes("new"), GetParam()), 0);
+    EXPECT_EQ(pread(deleted, got, sizeof got, 0), 3) << prefix;
+    EXPECT_EQ(std::string(got, 3), "new") << prefix;
+    close(deleted);
+    EXPECT_TRUE(dir.entries().empty()) << prefix << ": " << dir.entries().front();
+
+    writeBytes(dir.file("named.mat"), "old");
+    const int named = open(dir.file("named.mat").c_str(), O_WRONLY);
+    const ino_t old = infoOf(dir.file("named.mat")).st_ino;
+    EXPECT_EQ(writeWholeFile(prefix + std::to_string(named), justBytes("new"), GetParam()), 0);
+    close(named);
+    EXPECT_EQ(readBytes(dir.file("named.mat")), "new") << prefix;
+    EXPECT_NE(infoOf(dir.file("named.mat")).st_ino, old) << prefix << ": written in place";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"named.mat"}) << prefix;
+    unlink(dir.file("named.mat").c_str());
+  }
+}
+
+// The process goes into a mount namespace of its own without /proc, as in a
+// container that has none: 0, or why it cannot.
+std::string withoutProc() {
+  if (unshare(CLONE_NEWNS) != 0) return "no mount namespace: " + std::string(strerror(errno));
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      umount2("/proc", MNT_DETACH) != 0)
+    return "/proc cannot be unmounted: " + std::string(strerror(errno));
+  return access("/proc/self", F_OK) == 0 ? "/proc is still there" : "";
+}
+
+// Without /proc the kind of temporary is chosen before the write, so that the
+// contents are written once: the unnamed file where it can be linked still
+// (root; a new file), a named one where it cannot (an ordinary user's
+// replacement, which the child could not link).
+TEST(WholeFileWithoutProc, TheContentsAreWrittenOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
+  const struct {
+    bool ordinary;
+    bool existing;
+  } runs[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+  for (const auto& run : runs) {
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    if (run.existing) {
+      writeBytes(dir.file("m.mat"), "old");
+      ASSERT_EQ(chown(dir.file("m.mat").c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    const std::string what = std::string(run.ordinary ? "ordinary user, " : "root, ") +
+                             (run.existing ? "existing file" : "new file");
+    // The child reports: 100 and up when it cannot run, else the times the
+    // contents were written, or 50 + errno.
+    const int status = inChild([&] {
+      if (!withoutProc().empty()) return 100;
+      if (run.ordinary && !becomeOrdinaryUser()) return 101;
+      int written = 0;
+      const int error = writeWholeFile(dir.file("m.mat"), [&written](FILE* fp) {
+        ++written;
+        return std::fputs("new", fp) >= 0;
+      });
+      return error != 0 ? 50 + error : written;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << what << ": " << status;
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no mount namespace without /proc here";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << what << ": 1 write expected (50 and up: errno)";
+    EXPECT_EQ(readBytes(dir.file("m.mat")), "new") << what;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"}) << what;
+  }
 }
 
 }  // namespace
