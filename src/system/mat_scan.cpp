@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -15,6 +16,7 @@ constexpr bool kHostLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // Level 5 data types and array classes.
 constexpr uint32_t kInt8 = 1, kInt32 = 5, kUint32 = 6, kMatrix = 14, kCompressed = 15;
 constexpr uint32_t kCell = 1, kStruct = 2, kObject = 3, kSparse = 5, kFunction = 16, kOpaque = 17;
+constexpr uint32_t kComplexFlag = 0x0800;
 
 // Bytes every element of a cell or struct takes at least: its tag.
 constexpr uint64_t kTagBytes = 8;
@@ -42,7 +44,7 @@ struct Scan {
   }
   Failure fault(const std::string& what) const {
     std::string label = "variable " + std::to_string(index);
-    if (!name.empty()) label += " '" + name + "'";
+    if (!name.empty()) label += " '" + shownName(name) + "'";
     return Failure{label + " " + what};
   }
 };
@@ -220,6 +222,86 @@ Status readFieldCount(Body& body, Scan& scan, uint64_t& fields) {
 
 Status scanMatrix(Body& body, Scan& scan, int depth, ScannedVariable* top);
 
+// The subelements of numbers or text that follow a name: each within its
+// element, as matio allocates for some what their tags say; the first four
+// into `parts`, their number into `count`.
+Status passSubelements(Body& body, Scan& scan, Tag (&parts)[4], size_t& count) {
+  count = 0;
+  while (body.left() >= kTagBytes) {
+    Tag tag;
+    if (!readTag(body, tag)) return scan.fault(kCutShort);
+    if (count < 4) parts[count] = tag;
+    ++count;
+    if (tag.small) continue;
+    if (tag.bytes > body.left()) return scan.fault(kCutShort);
+    if (!body.skip(std::min(padded(tag.bytes), body.left()))) return scan.fault(kCutShort);
+  }
+  return body.skip(body.left()) ? Status() : scan.fault(kCutShort);
+}
+
+// Bytes of one number stored as `type`; 0 for a type that holds none.
+uint64_t storedBytes(uint32_t type) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 16:  // int8, uint8, utf8
+      return 1;
+    case 3:
+    case 4:
+    case 17:  // int16, uint16, utf16
+      return 2;
+    case 5:
+    case 6:
+    case 7:
+    case 18:  // int32, uint32, single, utf32
+      return 4;
+    case 9:
+    case 12:
+    case 13:  // double, int64, uint64
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// The parts of numbers or text: the real and imaginary ones, of `elements`
+// numbers each; of a sparse matrix the row indices and column starts before
+// them, and its numbers held to the limits of compressed data, since matio
+// allocates for as many as the tag of the real part says. matio reads the
+// parts one after the other by what it expects of them, so a part of any
+// other length would have it take numbers for the next tag.
+Status scanNumbers(Body& body, Scan& scan, uint32_t mclass, bool complex, uint64_t elements) {
+  Tag parts[4];
+  size_t count = 0;
+  Status passed = passSubelements(body, scan, parts, count);
+  if (!passed.ok()) return passed;
+  const bool sparse = mclass == kSparse;
+  const size_t first = sparse ? 2 : 0;        // the real part
+  if (mclass == 0 || mclass > 15) return {};  // no numbers
+  if (count < first + 1 + (complex ? 1 : 0)) return scan.fault(kCutShort);
+  for (size_t k = 0; k < first; ++k) {  // 32-bit words, whatever the type
+    if ((parts[k].type != kInt32 && parts[k].type != kUint32) || parts[k].bytes % 4 != 0) {
+      return scan.fault(kDamaged);
+    }
+  }
+  const bool numeric = mclass >= 6;  // not text, whose UTF-8 has no fixed length
+  for (size_t k = first; k <= first + (complex ? 1 : 0); ++k) {
+    const uint64_t size = storedBytes(parts[k].type);
+    if (size == 0 || parts[k].bytes % size != 0 ||
+        (numeric && !sparse && parts[k].bytes / size != elements)) {
+      return scan.fault(kDamaged);
+    }
+  }
+  if (!sparse || !scan.compressed) return {};
+  const uint64_t numbers = parts[2].bytes / storedBytes(parts[2].type) * (complex ? 2 : 1);
+  scan.compressedElements += numbers;
+  if (scan.compressedElements > kMaxCompressedElements) {
+    return scan.fault("holds " + std::to_string(numbers) + " elements; compressed variables " +
+                      "may hold " + std::to_string(kMaxCompressedElements) + " in all");
+  }
+  return {};
+}
+
 // The bytes a compressed variable at the top claims inflated, against what
 // compressed variables may take in all.
 Status chargeInflated(Scan& scan) {
@@ -275,8 +357,9 @@ Status scanContainer(Body& body, Scan& scan, int depth, uint32_t mclass,
   return scanElements(body, scan, depth, count * fields);
 }
 
-// The body of a miMATRIX element, up to the numbers: its class, dimensions
-// and name, and for a cell or struct every element within. `top` is the
+// The body of a miMATRIX element: its class, dimensions and name, then for a
+// cell or struct every element within, for numbers or text the tags of their
+// subelements. `top` is the
 // variable, for an element at the top of the file.
 Status scanMatrix(Body& body, Scan& scan, int depth, ScannedVariable* top) {
   uint32_t flags[4];
@@ -292,7 +375,9 @@ Status scanMatrix(Body& body, Scan& scan, int depth, ScannedVariable* top) {
   Status named = readName(body, scan, name);
   if (!named.ok()) return named;
   if (top != nullptr) scan.name = top->name = name;
-  if (mclass == kOpaque) return top != nullptr ? scan.fault("has no dimensions") : Status();
+  if (mclass == kOpaque) {
+    return top != nullptr ? scan.fault("has no dimensions") : scanNumbers(body, scan, 0, false, 0);
+  }
   if (dims.size() < 2) return scan.fault("has no dimensions");
   if (top != nullptr) top->dims.assign(dims.begin(), dims.end());
   if (mclass == kCell || mclass == kStruct || mclass == kObject || mclass == kFunction) {
@@ -303,8 +388,9 @@ Status scanMatrix(Body& body, Scan& scan, int depth, ScannedVariable* top) {
   }
   uint64_t count = 0;
   Status fits = checkDims(dims, 1, body.left(), mclass == kSparse, scan, count);
-  if (!fits.ok() || top == nullptr) return fits;
-  return chargeInflated(scan);
+  if (fits.ok() && top != nullptr) fits = chargeInflated(scan);
+  const bool complex = (flags[2] & kComplexFlag) != 0;
+  return fits.ok() ? scanNumbers(body, scan, mclass, complex, count) : fits;
 }
 
 // A compressed variable: inflated as far as its layout goes.
@@ -431,6 +517,19 @@ Result<MatScan> scanLevel4(int fd, uint64_t size) {
 }
 
 }  // namespace
+
+std::string shownName(const std::string& name) {
+  std::string shown;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c != 0x7f) {
+      shown += static_cast<char>(c);
+    } else {
+      const char* hex = "0123456789abcdef";
+      shown += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+    }
+  }
+  return shown;
+}
 
 Result<MatScan> scanMatFile(int fd, uint64_t size) {
   unsigned char head[128];

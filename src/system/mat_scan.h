@@ -4,7 +4,7 @@
 // columns) before it can be asked for a size, so every claim is checked here
 // first against the bytes that hold it: the scan reads the headers and the
 // tags of every element, cells and structs within included, inflating what
-// is compressed, and nothing of the numbers.
+// is compressed, and passes over the numbers.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ struct MatScan {
   // than the file can hold", or "variable 3 is damaged".
   Status fault;
 };
+
+// A variable's name as a message shows it: a control character as \xHH, so
+// that a message about a hostile file stays one line.
+std::string shownName(const std::string& name);
 
 // Scans the regular file open as `fd`, of `size` bytes. Fails when it is no
 // MAT-file of Level 4 or 5 that matio would read: "not a MAT-file", or "a

@@ -183,7 +183,8 @@ TEST_F(MatScanTest, HoldsCompressedDataToLimitsInAll) {
       {"one variable of too many elements", claimed("z", half * 2 + 1, 1u << 29),
        "variable 1 'z' holds 67108865 elements; compressed variables may hold 67108864 in all"},
       {"two that are too many together",
-       claimed("y", half, 1u << 28) + claimed("z", half + 1, 1u << 28),
+       compressed(matrix("y", kMxDouble, {half, 1}, element(kMiInt8, std::string(half, '\0')))) +
+           claimed("z", half + 1, 1u << 28),
        "variable 2 'z' holds 33554433 elements; compressed variables may hold 67108864 in all"},
       {"one that inflates too far", claimed("z", 1, 0xffffffffu),
        "variable 1 'z' inflates to 4294967295 bytes; compressed variables may take 1073741824 in "
@@ -196,6 +197,15 @@ TEST_F(MatScanTest, HoldsCompressedDataToLimitsInAll) {
     ASSERT_TRUE(scanned.ok()) << k.what;
     EXPECT_EQ(scanned->fault.error(), k.fault) << k.what;
   }
+}
+
+TEST_F(MatScanTest, ShowsANameOnOneLine) {
+  EXPECT_EQ(shownName("gain"), "gain");
+  EXPECT_EQ(shownName("a\nb\x1b[2J\x7f"), "a\\x0ab\\x1b[2J\\x7f");
+  EXPECT_EQ(shownName("\xc3\xa9t\xc3\xa9"), "\xc3\xa9t\xc3\xa9") << "UTF-8 as it is";
+  Result<MatScan> scanned = scan(matRecord("a\nb", 1, -1, {}));
+  ASSERT_TRUE(scanned.ok());
+  EXPECT_EQ(scanned->fault.error(), "variable 1 'a\\x0ab' has a negative size: 1x-1");
 }
 
 TEST_F(MatScanTest, TellsWhatIsNoMatFileToRead) {

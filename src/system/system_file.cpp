@@ -233,7 +233,7 @@ bool convert(const matvar_t& var, uint64_t count, MatVariable& v) {
 
 std::string variableLabel(size_t k, const char* name) {
   std::string label = "variable " + std::to_string(k);
-  if (name != nullptr && *name != '\0') label += std::string(" '") + name + "'";
+  if (name != nullptr && *name != '\0') label += " '" + shownName(name) + "'";
   return label;
 }
 
@@ -348,7 +348,7 @@ std::vector<std::string> keepLast(std::vector<MatVariable>& variables) {
   for (MatVariable& v : variables) {
     if (--left[v.name] > 0 && !v.name.empty()) continue;
     if (seen[v.name] > 1 && !v.name.empty()) {
-      notes.push_back("variable " + v.name + " appears " + std::to_string(seen[v.name]) +
+      notes.push_back("variable " + shownName(v.name) + " appears " + std::to_string(seen[v.name]) +
                       " times; the last one is used");
     }
     kept.push_back(std::move(v));
