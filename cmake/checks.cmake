@@ -76,7 +76,8 @@ set_tests_properties(fuzz.mat_seed_corpus PROPERTIES FIXTURES_SETUP mat_fuzz_see
 add_test(NAME fuzz.mat_replay
          COMMAND mat_fuzzer_replay ${CMAKE_SOURCE_DIR}/fuzz/mat_regressions
                  ${CMAKE_BINARY_DIR}/mat-fuzz-seeds)
-set_tests_properties(fuzz.mat_replay PROPERTIES FIXTURES_REQUIRED mat_fuzz_seeds)
+# A file that makes the reader walk what it claims would take minutes: it fails.
+set_tests_properties(fuzz.mat_replay PROPERTIES FIXTURES_REQUIRED mat_fuzz_seeds TIMEOUT 120)
 
 # zorvante-show and zorvante-plot on hostile MAT-file arguments (a named pipe,
 # sizes no file can hold, a variable twice), each within a time budget.

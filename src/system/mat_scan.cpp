@@ -222,23 +222,6 @@ Status readFieldCount(Body& body, Scan& scan, uint64_t& fields) {
 
 Status scanMatrix(Body& body, Scan& scan, int depth, ScannedVariable* top);
 
-// The subelements of numbers or text that follow a name: each within its
-// element, as matio allocates for some what their tags say; the first four
-// into `parts`, their number into `count`.
-Status passSubelements(Body& body, Scan& scan, Tag (&parts)[4], size_t& count) {
-  count = 0;
-  while (body.left() >= kTagBytes) {
-    Tag tag;
-    if (!readTag(body, tag)) return scan.fault(kCutShort);
-    if (count < 4) parts[count] = tag;
-    ++count;
-    if (tag.small) continue;
-    if (tag.bytes > body.left()) return scan.fault(kCutShort);
-    if (!body.skip(std::min(padded(tag.bytes), body.left()))) return scan.fault(kCutShort);
-  }
-  return body.skip(body.left()) ? Status() : scan.fault(kCutShort);
-}
-
 // Bytes of one number stored as `type`; 0 for a type that holds none.
 uint64_t storedBytes(uint32_t type) {
   switch (type) {
@@ -264,42 +247,60 @@ uint64_t storedBytes(uint32_t type) {
   }
 }
 
-// The parts of numbers or text: the real and imaginary ones, of `elements`
-// numbers each; of a sparse matrix the row indices and column starts before
-// them, and its numbers held to the limits of compressed data, since matio
-// allocates for as many as the tag of the real part says. matio reads the
-// parts one after the other by what it expects of them, so a part of any
-// other length would have it take numbers for the next tag.
-Status scanNumbers(Body& body, Scan& scan, uint32_t mclass, bool complex, uint64_t elements) {
-  Tag parts[4];
-  size_t count = 0;
-  Status passed = passSubelements(body, scan, parts, count);
-  if (!passed.ok()) return passed;
-  const bool sparse = mclass == kSparse;
-  const size_t first = sparse ? 2 : 0;        // the real part
-  if (mclass == 0 || mclass > 15) return {};  // no numbers
-  if (count < first + 1 + (complex ? 1 : 0)) return scan.fault(kCutShort);
-  for (size_t k = 0; k < first; ++k) {  // 32-bit words, whatever the type
-    if ((parts[k].type != kInt32 && parts[k].type != kUint32) || parts[k].bytes % 4 != 0) {
+// Part `k` of the numbers of an array of class `mclass`, of `elements`
+// numbers: of a sparse matrix first the row indices and column starts, then
+// as of every array the real part and the imaginary one. matio reads them one
+// after the other by what it expects of them, so a part of another length
+// would have it take numbers for the next tag; and it allocates for as many
+// numbers of a sparse matrix as the tag of its real part says.
+Status checkPart(const Tag& tag, size_t k, uint32_t mclass, bool complex, uint64_t elements,
+                 Scan& scan) {
+  const size_t first = mclass == kSparse ? 2 : 0;
+  if (k < first) {  // 32-bit words, whatever the type says
+    if ((tag.type != kInt32 && tag.type != kUint32) || tag.bytes % 4 != 0) {
       return scan.fault(kDamaged);
     }
+    return {};
   }
-  const bool numeric = mclass >= 6;  // not text, whose UTF-8 has no fixed length
-  for (size_t k = first; k <= first + (complex ? 1 : 0); ++k) {
-    const uint64_t size = storedBytes(parts[k].type);
-    if (size == 0 || parts[k].bytes % size != 0 ||
-        (numeric && !sparse && parts[k].bytes / size != elements)) {
-      return scan.fault(kDamaged);
+  if (k > first + (complex ? 1 : 0)) return {};
+  const uint64_t size = storedBytes(tag.type);
+  // Text is UTF-8 or -16 too, of no fixed length.
+  const bool counted = mclass >= 6 && mclass != kSparse;
+  if (size == 0 || tag.bytes % size != 0 || (counted && tag.bytes / size != elements)) {
+    return scan.fault(kDamaged);
+  }
+  if (mclass == kSparse && k == first && scan.compressed) {
+    const uint64_t numbers = tag.bytes / size * (complex ? 2 : 1);
+    scan.compressedElements += numbers;
+    if (scan.compressedElements > kMaxCompressedElements) {
+      return scan.fault("holds " + std::to_string(numbers) + " elements; compressed variables " +
+                        "may hold " + std::to_string(kMaxCompressedElements) + " in all");
     }
-  }
-  if (!sparse || !scan.compressed) return {};
-  const uint64_t numbers = parts[2].bytes / storedBytes(parts[2].type) * (complex ? 2 : 1);
-  scan.compressedElements += numbers;
-  if (scan.compressedElements > kMaxCompressedElements) {
-    return scan.fault("holds " + std::to_string(numbers) + " elements; compressed variables " +
-                      "may hold " + std::to_string(kMaxCompressedElements) + " in all");
   }
   return {};
+}
+
+// The subelements that follow the name of an array of numbers, text or
+// anything else matio does not walk into: each within its element, as
+// matio allocates for some what their tags say, and those of numbers as
+// checkPart has them.
+Status scanNumbers(Body& body, Scan& scan, uint32_t mclass, bool complex, uint64_t elements) {
+  const bool numbers = mclass != 0 && mclass <= 15;
+  const size_t parts = (mclass == kSparse ? 3 : 1) + (complex ? 1 : 0);
+  size_t k = 0;
+  for (; body.left() >= kTagBytes; ++k) {
+    Tag tag;
+    if (!readTag(body, tag)) return scan.fault(kCutShort);
+    if (numbers) {
+      Status part = checkPart(tag, k, mclass, complex, elements, scan);
+      if (!part.ok()) return part;
+    }
+    if (tag.small) continue;
+    if (tag.bytes > body.left()) return scan.fault(kCutShort);
+    if (!body.skip(std::min(padded(tag.bytes), body.left()))) return scan.fault(kCutShort);
+  }
+  if (numbers && k < parts) return scan.fault(kCutShort);
+  return body.skip(body.left()) ? Status() : scan.fault(kCutShort);
 }
 
 // The bytes a compressed variable at the top claims inflated, against what

@@ -156,6 +156,31 @@ TEST_F(MatScanTest, RefusesWhatNoHeaderCouldHold) {
        "variable 1 is damaged or cut short", ""},
       {"a broken compressed stream", h + tag(kMiCompressed, 8) + std::string(8, 'x'),
        "variable 1 is damaged", ""},
+      {"a sparse part that claims more than its matrix holds",
+       h + matrix("sp", kMxSparse, {2, 2}, tag(kMiInt32, 64) + std::string(8, '\0')),
+       "variable 1 'sp' is damaged or cut short", ""},
+      {"a sparse matrix without its numbers",
+       h + matrix(
+               "sp", kMxSparse, {2, 2},
+               element(kMiInt32, words({0}), false) + element(kMiInt32, words({0, 1, 1}), false)),
+       "variable 1 'sp' is damaged or cut short", ""},
+      {"row indices of bytes",
+       h + matrix("sp", kMxSparse, {2, 2},
+                  element(kMiInt8, "\x01", false) + element(kMiInt32, words({0, 1, 1}), false) +
+                      element(kMiDouble, std::string(8, '\0'), false)),
+       "variable 1 'sp' is damaged", ""},
+      {"row indices of 2 bytes",
+       h + matrix("sp", kMxSparse, {2, 2},
+                  element(kMiInt32, "\x01\x00", false) +
+                      element(kMiInt32, words({0, 1, 1}), false) +
+                      element(kMiDouble, std::string(8, '\0'), false)),
+       "variable 1 'sp' is damaged", ""},
+      {"fewer numbers than elements",
+       h + matrix("m", kMxDouble, {2, 2}, element(kMiDouble, std::string(24, '\0'))),
+       "variable 1 'm' is damaged", ""},
+      {"numbers of an unknown type",
+       h + matrix("m", kMxDouble, {1, 1}, element(11, std::string(8, '\0'))),
+       "variable 1 'm' is damaged", ""},
       {"cells nested too deep", h + deep,
        "variable 1 'n' nests cells and structs more than 64 deep", ""},
   };
@@ -189,6 +214,13 @@ TEST_F(MatScanTest, HoldsCompressedDataToLimitsInAll) {
       {"one that inflates too far", claimed("z", 1, 0xffffffffu),
        "variable 1 'z' inflates to 4294967295 bytes; compressed variables may take 1073741824 in "
        "all"},
+      {"a sparse matrix of too many numbers",
+       compressed(tag(kMiMatrix, 1u << 29) +
+                  matrix("sp", kMxSparse, {1, 1},
+                         element(kMiInt32, "", false) + element(kMiInt32, words({0, 1}), false) +
+                             tag(kMiInt8, (1u << 26) + 1))
+                      .substr(8)),
+       "variable 1 'sp' holds 67108865 elements; compressed variables may hold 67108864 in all"},
       {"an empty one wider than the file", compressed(matrix("e", kMxDouble, {0, kMaxInt})),
        "variable 1 'e' is 0x2147483647, larger than the file can hold"},
   };
