@@ -283,8 +283,11 @@ Status checkPart(const Tag& tag, size_t k, uint32_t mclass, bool complex, uint64
 // The subelements that follow the name of an array of numbers, text or
 // anything else matio does not walk into: each within its element, as
 // matio allocates for some what their tags say, and those of numbers as
-// checkPart has them.
-Status scanNumbers(Body& body, Scan& scan, uint32_t mclass, bool complex, uint64_t elements) {
+// checkPart has them. With `first` only the first part: matio allocates for
+// the numbers of a full array by its dimensions, so that the rest of a
+// compressed variable need not be inflated twice, once here.
+Status scanNumbers(Body& body, Scan& scan, uint32_t mclass, bool complex, uint64_t elements,
+                   bool first = false) {
   const bool numbers = mclass != 0 && mclass <= 15;
   const size_t parts = (mclass == kSparse ? 3 : 1) + (complex ? 1 : 0);
   size_t k = 0;
@@ -295,6 +298,8 @@ Status scanNumbers(Body& body, Scan& scan, uint32_t mclass, bool complex, uint64
       Status part = checkPart(tag, k, mclass, complex, elements, scan);
       if (!part.ok()) return part;
     }
+    if (first && !tag.small && tag.bytes > body.left()) return scan.fault(kCutShort);
+    if (first) return {};
     if (tag.small) continue;
     if (tag.bytes > body.left()) return scan.fault(kCutShort);
     if (!body.skip(std::min(padded(tag.bytes), body.left()))) return scan.fault(kCutShort);
@@ -391,7 +396,8 @@ Status scanMatrix(Body& body, Scan& scan, int depth, ScannedVariable* top) {
   Status fits = checkDims(dims, 1, body.left(), mclass == kSparse, scan, count);
   if (fits.ok() && top != nullptr) fits = chargeInflated(scan);
   const bool complex = (flags[2] & kComplexFlag) != 0;
-  return fits.ok() ? scanNumbers(body, scan, mclass, complex, count) : fits;
+  const bool first = top != nullptr && scan.compressed && mclass != kSparse;
+  return fits.ok() ? scanNumbers(body, scan, mclass, complex, count, first) : fits;
 }
 
 // A compressed variable: inflated as far as its layout goes.
