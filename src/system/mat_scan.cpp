@@ -1,10 +1,7 @@
 #include "system/mat_scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "system/mat_stream.h"
@@ -55,7 +52,6 @@ class Body {
  public:
   Body(MatStream& in, uint64_t size, bool swap) : in_(in), left_(size), swap_(swap) {}
   uint64_t left() const { return left_; }
-  bool swap() const { return swap_; }
   bool read(void* out, size_t n) {
     if (n > left_) return false;
     left_ -= n;
@@ -365,8 +361,7 @@ Status scanContainer(Body& body, Scan& scan, int depth, uint32_t mclass,
 
 // The body of a miMATRIX element: its class, dimensions and name, then for a
 // cell or struct every element within, for numbers or text the tags of their
-// subelements. `top` is the
-// variable, for an element at the top of the file.
+// subelements. `top` is the variable, for an element at the top of the file.
 Status scanMatrix(Body& body, Scan& scan, int depth, ScannedVariable* top) {
   uint32_t flags[4];
   if (!body.words(flags, 4)) return scan.fault(kCutShort);

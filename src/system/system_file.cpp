@@ -294,7 +294,9 @@ Status readOpenFile(int fd, const struct stat& info, const std::string& path,
   Mat_LogInitFunc("zorvante", collectLog);
   MatHandle mat(Mat_Open(name->c_str(), MAT_ACC_RDONLY));
   const mat_ft version = scan->level == 4 ? MAT_FT_MAT4 : MAT_FT_MAT5;
-  if (!mat || Mat_GetVersion(mat.get()) != version) return Failure{"not a MAT-file"};
+  if (!mat || Mat_GetVersion(mat.get()) != version) {
+    return scan->fault.ok() ? Failure{"not a MAT-file"} : scan->fault;
+  }
   std::vector<MatVariable> heads;
   Status allHeads = readHeads(mat.get(), *scan, heads);
   if (allHeads.ok()) allHeads = scan->fault;
