@@ -9,11 +9,14 @@ BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 BENCH_ROUNDS ?= 300
 
 # The robustness checks that `make test` adds: the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzzing runs of
+# zorvante on diagrams and of the tools' reader on MAT-files.
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 20
+FUZZ_MAT_SECONDS ?= $(FUZZ_SECONDS)
+FUZZ_MAT_TEST_SECONDS ?= 10
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
@@ -58,8 +61,9 @@ run: build
 test: build-test
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan fuzz-build
-	@rm -rf $(FUZZ_BUILD)/fuzz-corpus-test
+	@rm -rf $(FUZZ_BUILD)/fuzz-corpus-test $(FUZZ_BUILD)/mat-fuzz-corpus-test
 	@fuzz/run $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS) $(FUZZ_BUILD)/fuzz-corpus-test
+	@fuzz/run --mat $(FUZZ_BUILD) $(FUZZ_MAT_TEST_SECONDS) $(FUZZ_BUILD)/mat-fuzz-corpus-test
 
 # Any sanitizer report aborts the program under test, which fails its test.
 test-asan: deps-test
@@ -70,11 +74,13 @@ test-asan: deps-test
 fuzz-build: deps-test
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DZORVANTE_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target diagram_fuzzer
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target diagram_fuzzer mat_fuzzer
 
-# `make fuzz FUZZ_SECONDS=600` fuzzes longer; new inputs stay in the corpus.
+# `make fuzz FUZZ_SECONDS=600` fuzzes longer (FUZZ_MAT_SECONDS the reader);
+# new inputs stay in the corpora.
 fuzz: fuzz-build
 	@fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@fuzz/run --mat $(FUZZ_BUILD) $(FUZZ_MAT_SECONDS)
 
 # The whole pipeline in process (Google Benchmark), then whole runs of zorvante
 # side by side with the two static C reference programs, and the target ratios.

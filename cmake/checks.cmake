@@ -1,21 +1,29 @@
 # Robustness checks: the sanitizer and fuzzing builds, the replay of saved
-# fuzzer inputs, real MAT-file readers and the mutation run.
+# fuzzer inputs, real MAT-file readers, hostile MAT-files and the mutation run.
 
 option(ZORVANTE_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-option(ZORVANTE_FUZZ "Build the libFuzzer target diagram_fuzzer (clang only)" OFF)
+option(ZORVANTE_FUZZ "Build the libFuzzer targets diagram_fuzzer and mat_fuzzer (clang only)" OFF)
 
-# The fuzz target, run through libFuzzer in the fuzzing build and through a
-# plain replay program in every build.
-add_executable(diagram_fuzzer_replay fuzz/diagram_fuzzer.cpp fuzz/replay_main.cpp)
-target_link_libraries(diagram_fuzzer_replay PRIVATE zorvante_core)
-if(ZORVANTE_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "ZORVANTE_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
-  endif()
-  add_executable(diagram_fuzzer fuzz/diagram_fuzzer.cpp)
-  target_link_libraries(diagram_fuzzer PRIVATE zorvante_core)
-  target_link_options(diagram_fuzzer PRIVATE -fsanitize=fuzzer)
+# The fuzz targets, run through libFuzzer in the fuzzing build and through a
+# plain replay program in every build: the whole run of zorvante on a
+# diagram, and the tools' reader on a MAT-file.
+if(ZORVANTE_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ZORVANTE_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
 endif()
+foreach(fuzzer diagram mat)
+  if(fuzzer STREQUAL "diagram")
+    set(library zorvante_core)
+  else()
+    set(library zorvante_tools)
+  endif()
+  add_executable(${fuzzer}_fuzzer_replay fuzz/${fuzzer}_fuzzer.cpp fuzz/replay_main.cpp)
+  target_link_libraries(${fuzzer}_fuzzer_replay PRIVATE ${library})
+  if(ZORVANTE_FUZZ)
+    add_executable(${fuzzer}_fuzzer fuzz/${fuzzer}_fuzzer.cpp)
+    target_link_libraries(${fuzzer}_fuzzer PRIVATE ${library})
+    target_link_options(${fuzzer}_fuzzer PRIVATE -fsanitize=fuzzer)
+  endif()
+endforeach()
 
 # Instruments every target built here, the libraries and test programs
 # included, so that a report from any of them fails its test.
@@ -59,6 +67,24 @@ add_test(NAME fuzz.replay
          COMMAND diagram_fuzzer_replay ${CMAKE_SOURCE_DIR}/fuzz/regressions
                  ${CMAKE_BINARY_DIR}/fuzz-seeds)
 set_tests_properties(fuzz.replay PROPERTIES FIXTURES_REQUIRED fuzz_seeds)
+# Every saved MAT-file (the hostile ones among them) and every seed MAT-file
+# through the reader's fuzz target.
+add_test(NAME fuzz.mat_seed_corpus
+         COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/fuzz/make_mat_seeds.py
+                 ${CMAKE_BINARY_DIR}/mat-fuzz-seeds)
+set_tests_properties(fuzz.mat_seed_corpus PROPERTIES FIXTURES_SETUP mat_fuzz_seeds)
+add_test(NAME fuzz.mat_replay
+         COMMAND mat_fuzzer_replay ${CMAKE_SOURCE_DIR}/fuzz/mat_regressions
+                 ${CMAKE_BINARY_DIR}/mat-fuzz-seeds)
+# A file that makes the reader walk what it claims would take minutes: it fails.
+set_tests_properties(fuzz.mat_replay PROPERTIES FIXTURES_REQUIRED mat_fuzz_seeds TIMEOUT 120)
+
+# zorvante-show and zorvante-plot on hostile MAT-file arguments (a named pipe,
+# sizes no file can hold, a variable twice), each within a time budget.
+add_test(NAME robust.hostile_mat
+         COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_hostile_mat.py
+                 --show $<TARGET_FILE:zorvante-show> --plot $<TARGET_FILE:zorvante-plot>)
+set_tests_properties(robust.hostile_mat PROPERTIES TIMEOUT 300)
 
 # The MAT-files of the end-to-end cases loaded by scipy and by Octave.
 add_test(NAME robust.real_readers

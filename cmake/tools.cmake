@@ -8,6 +8,8 @@ pkg_check_modules(MATIO REQUIRED IMPORTED_TARGET matio)
 find_package(LAPACK REQUIRED)
 find_library(SLICOT_LIBRARY NAMES slicot REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# zlib (matio's own) inflates compressed MAT-files for the scan of their layout.
+find_package(ZLIB REQUIRED)
 
 # The tools' folders: reading a system and naming its signals, the numerical
 # analysis (SLICOT, LAPACK), numbers and polynomials as text, and what each of
@@ -15,7 +17,7 @@ find_package(nlohmann_json 3 REQUIRED)
 set(TOOL_UNITS system analysis format show plot dot)
 zorvante_library(zorvante_tools ${TOOL_UNITS})
 target_link_libraries(zorvante_tools PUBLIC zorvante_core PRIVATE PkgConfig::MATIO
-                      ${SLICOT_LIBRARY} LAPACK::LAPACK nlohmann_json::nlohmann_json)
+                      ${SLICOT_LIBRARY} LAPACK::LAPACK nlohmann_json::nlohmann_json ZLIB::ZLIB)
 
 add_executable(zorvante-show src/zorvante_show.cpp)
 target_link_libraries(zorvante-show PRIVATE zorvante_tools)

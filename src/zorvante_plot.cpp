@@ -98,6 +98,9 @@ int plot(const PlotOptions& options) {
   Result<SystemFile> read = readSystemFile(options.matFile);
   if (!read.ok()) return failed(options.matFile + ": " + read.error());
   const SystemFile& file = *read;
+  for (const std::string& note : file.notes) {
+    std::cerr << plotProgram().name << ": " << options.matFile << ": " << note << '\n';
+  }
   if (!file.system) {
     return failed(options.matFile + ": no system: the variables a, b, c and d are not all there");
   }

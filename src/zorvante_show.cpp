@@ -54,6 +54,9 @@ int show(const ShowOptions& options) {
     return failed(options.matFile + ": " + read.error());
   }
   const SystemFile& file = *read;
+  for (const std::string& note : file.notes) {
+    std::cerr << showProgram().name << ": " << options.matFile << ": " << note << '\n';
+  }
   if (!file.system) {
     if (plain && !options.diagram) {
       printVariables(std::cout, file.variables, options.digits);

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+
+#include "system/mat_scan.h"
 
 namespace {
 
-// zlib inflates one byte into at most 1032, so no compressed variable can
-// hold more elements than this many per byte of the file.
-constexpr uint64_t kMaxInflation = 1032;
 // A sparse matrix is shown as a dense one only up to this many elements.
 constexpr uint64_t kMaxDenseElements = 1 << 22;
 
@@ -194,7 +194,7 @@ bool copyFull(const matvar_t& var, uint64_t count, MatVariable& v) {
 // A sparse matrix as a dense one, column by column.
 bool copySparse(const matvar_t& var, MatVariable& v) {
   const uint64_t rows = v.rows(), cols = v.cols();
-  if (rows * cols > kMaxDenseElements) return true;  // listed by its head line
+  if (cols != 0 && rows > kMaxDenseElements / cols) return true;  // listed by its head line
   auto* sparse = static_cast<const mat_sparse_t*>(var.data);
   v.real.assign(rows * cols, 0.0);
   if (var.isComplex) v.imag.assign(rows * cols, 0.0);
@@ -233,31 +233,27 @@ bool convert(const matvar_t& var, uint64_t count, MatVariable& v) {
 
 std::string variableLabel(size_t k, const char* name) {
   std::string label = "variable " + std::to_string(k);
-  if (name != nullptr && *name != '\0') label += std::string(" '") + name + "'";
+  if (name != nullptr && *name != '\0') label += " '" + shownName(name) + "'";
   return label;
 }
 
-// The head of every variable, checked against the size of the file before
-// any data are read, into `heads`. Stops at the first fault.
-Status readHeads(mat_t* mat, uint64_t fileBytes, std::vector<MatVariable>& heads) {
-  for (size_t k = 1;; ++k) {
+// Whether matio read the head of a variable as the scan did.
+bool sameHead(const matvar_t& var, const ScannedVariable& scanned) {
+  if (var.rank < 0 || var.dims == nullptr || scanned.name != (var.name ? var.name : "")) {
+    return false;
+  }
+  return std::vector<uint64_t>(var.dims, var.dims + var.rank) == scanned.dims;
+}
+
+// The head of every variable the scan found sound, into `heads`.
+Status readHeads(mat_t* mat, const MatScan& scan, std::vector<MatVariable>& heads) {
+  for (size_t k = 0; k < scan.variables.size(); ++k) {
     matioComplaint.clear();
     VarHandle var(Mat_VarReadNextInfo(mat));
-    if (!var) {
-      if (!matioComplaint.empty()) return Failure{variableLabel(k, nullptr) + " is damaged"};
-      if (heads.empty()) return Failure{"no variables"};
-      return {};
+    if (!var || !sameHead(*var, scan.variables[k])) {
+      return Failure{variableLabel(k + 1, var ? var->name : nullptr) + " is damaged"};
     }
-    const std::string label = variableLabel(k, var->name);
-    std::optional<uint64_t> count = elementCount(*var);
-    // A stored element takes at least one byte; a compressed one at least 1/kMaxInflation.
-    uint64_t room = fileBytes * (var->compression == MAT_COMPRESSION_ZLIB ? kMaxInflation : 1);
-    if (var->rank < 2 || var->dims == nullptr) {
-      return Failure{label + " has no dimensions"};
-    }
-    if (!count || (holdsNumbers(*var) && var->class_type != MAT_C_SPARSE && *count > room)) {
-      return Failure{label + " claims more elements than the file can hold"};
-    }
+    if (var->rank < 2) return Failure{variableLabel(k + 1, var->name) + " has no dimensions"};
     MatVariable head;
     head.name = var->name ? var->name : "";
     head.dims.assign(var->dims, var->dims + var->rank);
@@ -265,27 +261,46 @@ Status readHeads(mat_t* mat, uint64_t fileBytes, std::vector<MatVariable>& heads
     head.complex = var->isComplex != 0;
     heads.push_back(head);
   }
+  return {};
 }
 
-// Every variable of the file `path` into `variables`, in file order; on a
-// fault those before it.
-Status readVariables(const std::string& path, std::vector<MatVariable>& variables) {
-  int fd = open(path.c_str(), O_RDONLY);
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    Failure failure{std::string("cannot open: ") + std::strerror(errno)};
-    if (fd >= 0) close(fd);
-    return failure;
+// The name under which matio opens the file that `fd` is open on: the
+// descriptor's own, so that the file checked is the file read, whatever
+// happens to its name meanwhile; without /proc its name, while it still
+// names the same file.
+Result<std::string> matioName(int fd, const struct stat& info, const std::string& path) {
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  struct stat now;
+  for (const std::string& name : {own, path}) {
+    if (stat(name.c_str(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
+      return name;
+    }
   }
-  close(fd);
-  if (!S_ISREG(info.st_mode)) return Failure{"not a regular file"};
-  if (info.st_size == 0) return Failure{"empty file"};
+  return Failure{"changed while it was read"};
+}
+
+// Every variable of the file open as `fd`, `path`, into `variables`, in file
+// order; on a fault those before it.
+Status readOpenFile(int fd, const struct stat& info, const std::string& path,
+                    std::vector<MatVariable>& variables) {
+  // Everything a header claims is checked before matio allocates for it.
+  Result<MatScan> scan = scanMatFile(fd, static_cast<uint64_t>(info.st_size));
+  if (!scan.ok()) return scan.failure();
+  // A first variable at fault is never shown to matio.
+  if (scan->variables.empty() && !scan->fault.ok()) return scan->fault;
+  Result<std::string> name = matioName(fd, info, path);
+  if (!name.ok()) return name.failure();
 
   Mat_LogInitFunc("zorvante", collectLog);
-  MatHandle mat(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
-  if (!mat) return Failure{"not a MAT-file"};
+  MatHandle mat(Mat_Open(name->c_str(), MAT_ACC_RDONLY));
+  const mat_ft version = scan->level == 4 ? MAT_FT_MAT4 : MAT_FT_MAT5;
+  if (!mat || Mat_GetVersion(mat.get()) != version) {
+    return scan->fault.ok() ? Failure{"not a MAT-file"} : scan->fault;
+  }
   std::vector<MatVariable> heads;
-  const Status allHeads = readHeads(mat.get(), static_cast<uint64_t>(info.st_size), heads);
+  Status allHeads = readHeads(mat.get(), *scan, heads);
+  if (allHeads.ok()) allHeads = scan->fault;
+  if (allHeads.ok() && heads.empty()) allHeads = Failure{"no variables"};
 
   // Now that every size is known to fit the file, read the data; those before
   // a damaged head too.
@@ -301,6 +316,49 @@ Status readVariables(const std::string& path, std::vector<MatVariable>& variable
   return allHeads;
 }
 
+// Every variable of the file `path` into `variables`, in file order; on a
+// fault those before it. Only a regular file is read: opening a named pipe
+// does not wait for a writer, and a pipe, a device or a folder is refused.
+Status readVariables(const std::string& path, std::vector<MatVariable>& variables) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    Failure failure{std::string("cannot open: ") + std::strerror(errno)};
+    if (fd >= 0) close(fd);
+    return failure;
+  }
+  Status read;
+  if (!S_ISREG(info.st_mode)) {
+    read = Failure{"not a regular file"};
+  } else if (info.st_size == 0) {
+    read = Failure{"empty file"};
+  } else {
+    read = readOpenFile(fd, info, path, variables);
+  }
+  close(fd);
+  return read;
+}
+
+// Of variables of the same name, the last, as MATLAB, Octave and SciPy load
+// them; a note for each name that appears more than once.
+std::vector<std::string> keepLast(std::vector<MatVariable>& variables) {
+  std::map<std::string, size_t> seen;
+  for (const MatVariable& v : variables) ++seen[v.name];
+  std::vector<std::string> notes;
+  std::vector<MatVariable> kept;
+  std::map<std::string, size_t> left = seen;
+  for (MatVariable& v : variables) {
+    if (--left[v.name] > 0 && !v.name.empty()) continue;
+    if (seen[v.name] > 1 && !v.name.empty()) {
+      notes.push_back("variable " + shownName(v.name) + " appears " + std::to_string(seen[v.name]) +
+                      " times; the last one is used");
+    }
+    kept.push_back(std::move(v));
+  }
+  variables = std::move(kept);
+  return notes;
+}
+
 }  // namespace
 
 Result<SystemFile> readSystemFile(const std::string& path, std::vector<MatVariable>* partial) {
@@ -310,6 +368,7 @@ Result<SystemFile> readSystemFile(const std::string& path, std::vector<MatVariab
     if (partial != nullptr) *partial = std::move(file.variables);
     return read.failure();
   }
+  file.notes = keepLast(file.variables);
   Result<std::optional<StateSpace>> system = findSystem(file.variables);
   if (!system.ok()) {
     if (partial != nullptr) *partial = std::move(file.variables);

@@ -37,12 +37,20 @@ struct SystemFile {
   // Set when the file holds a, b, c and d as real numeric matrices whose sizes
   // fit together.
   std::optional<StateSpace> system;
+  // What the reader took in its stride, for standard error, e.g. "variable a
+  // appears 2 times; the last one is used".
+  std::vector<std::string> notes;
 };
 
-// Reads the file `path`. Fails when the file cannot be read whole, or when a,
-// b, c and d are all in it but make no system, saying what is wrong, e.g.
-// "not a MAT-file" or "b is 2x1, but a is 3x3"; `partial`, when given, then
-// holds the variables read before the fault.
+// Reads the file `path`, a regular file (a named pipe is refused, not waited
+// on). Every size a header claims is checked against the bytes that hold it
+// before anything is allocated for it, and compressed variables are held to
+// the limits of system/mat_scan.h. Of variables of the same name the last is
+// kept, as MATLAB, Octave and SciPy do, with a note. Fails when the file cannot
+// be read whole, or when a, b, c and d are all in it but make no system,
+// saying what is wrong, e.g. "not a MAT-file", "variable 2 'b' claims more
+// elements than the file can hold" or "b is 2x1, but a is 3x3"; `partial`,
+// when given, then holds the variables read before the fault.
 Result<SystemFile> readSystemFile(const std::string& path,
                                   std::vector<MatVariable>* partial = nullptr);
 

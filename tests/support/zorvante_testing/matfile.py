@@ -48,3 +48,57 @@ def read_matrices(path):
             raise MatFileError("%s: record %s twice" % (path, name))
         matrices[name] = np.array(rows, dtype=float).reshape((mrows, ncols))
     return matrices
+
+
+# Writing MAT-files byte by byte, hostile ones included: sizes that lie, names
+# twice, elements nested or compressed, everything a reader must survive.
+
+# Level 5 data types and array classes.
+MI_INT8, MI_UINT8, MI_INT32, MI_UINT32, MI_DOUBLE = 1, 2, 5, 6, 9
+MI_MATRIX, MI_COMPRESSED = 14, 15
+MX_CELL, MX_STRUCT, MX_CHAR, MX_SPARSE, MX_DOUBLE = 1, 2, 4, 5, 6
+
+
+def level4_record(name, rows, cols, values=(), imag=None, mopt=0):
+    """One Level 4 record of doubles, little-endian; `rows` and `cols` go in
+    as given, negative ones too, and `values` need not fit them."""
+    head = struct.pack("<5i", mopt, rows, cols, 0 if imag is None else 1, len(name) + 1)
+    data = struct.pack("<%dd" % len(values), *values)
+    if imag is not None:
+        data += struct.pack("<%dd" % len(imag), *imag)
+    return head + name.encode("latin-1") + b"\0" + data
+
+
+def level5_header(text="MATLAB 5.0 MAT-file, written by the tests of zorvante"):
+    return text.encode("ascii").ljust(116, b" ") + b"\0" * 8 + struct.pack("<H", 0x0100) + b"IM"
+
+
+def element(mtype, data, small=True):
+    """A data element: its tag, the bytes, padding to 8; a small element
+    (the tag and up to 4 bytes in 8) when `small` allows it."""
+    if small and len(data) <= 4:
+        return struct.pack("<HH", mtype, len(data)) + data.ljust(4, b"\0")
+    return struct.pack("<II", mtype, len(data)) + data + b"\0" * (-len(data) % 8)
+
+
+def matrix(name, mclass, dims, body=b"", flags=0, nzmax=0, size=None):
+    """A miMATRIX element: array flags, dimensions (int32, negative ones
+    too), name, then `body`, the subelements that follow; `size` overrides
+    the size its tag gives."""
+    content = (element(MI_UINT32, struct.pack("<II", mclass | flags, nzmax)) +
+               element(MI_INT32, struct.pack("<%di" % len(dims), *dims)) +
+               element(MI_INT8, name.encode("latin-1")) + body)
+    return struct.pack("<II", MI_MATRIX, len(content) if size is None else size) + content
+
+
+def double_matrix(name, rows, cols, values):
+    """A real double matrix; `values` column by column."""
+    return matrix(name, MX_DOUBLE, (rows, cols),
+                  element(MI_DOUBLE, struct.pack("<%dd" % len(values), *values)))
+
+
+def compressed(element_bytes, level=9):
+    """A miCOMPRESSED element holding `element_bytes` deflated."""
+    import zlib
+    data = zlib.compress(element_bytes, level)
+    return struct.pack("<II", MI_COMPRESSED, len(data)) + data
