@@ -12,6 +12,7 @@
 #include "text/diagram_input.h"
 
 class StateEqns;
+struct SignalNames;
 
 // What generateStateEquations came to.
 enum class Generation {
@@ -50,9 +51,10 @@ class Blocks {
 
   // The whole generation sequence, ending with the MAT-file; its messages go
   // to `out`. The file `diagram` (the diagram file, if on disk) is never
-  // overwritten.
+  // overwritten. With `names` the file also holds them as text matrices.
   Generation generateStateEquations(const std::string& MATFileName, std::ostream& out,
-                                    const std::optional<FileIdentity>& diagram = std::nullopt);
+                                    const std::optional<FileIdentity>& diagram = std::nullopt,
+                                    const SignalNames* names = nullptr);
   // The connection matrix (u; c; z) = K * (y; r; z), into the Nb + Nc + Ns
   // rows and Nb + Nr + Ns columns of K, stored column by column.
   void setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const;

@@ -41,7 +41,8 @@ void addEntry(double* K, short nRows, int row, const Block* source, double value
 }  // namespace
 
 Generation Blocks::generateStateEquations(const std::string& MATFileName, std::ostream& out,
-                                          const std::optional<FileIdentity>& diagram) {
+                                          const std::optional<FileIdentity>& diagram,
+                                          const SignalNames* names) {
   if (!isComplete(out)) return Generation::kNotGenerated;
 
   const short n = static_cast<short>(numberOfStateVariables(out));
@@ -76,7 +77,7 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
     out << "//ERROR: state equations out of range" << std::endl;
     return Generation::kNotGenerated;
   }
-  if (!S->saveMATLABFile(MATFileName, out, diagram)) return Generation::kNotGenerated;
+  if (!S->saveMATLABFile(MATFileName, out, diagram, names)) return Generation::kNotGenerated;
   return Generation::kGenerated;
 }
 

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
+#include "diagram/named_signals.h"
 #include "statespace/state_eqns.h"
 #include "support/whole_file.h"
 
@@ -60,11 +63,21 @@ std::string recordHeader(int type, const char* pname, int mrows, int ncols, int 
   return bytes;
 }
 
-bool writeRecords(FILE* fp, const StateEqns& S) {
+// Level 4 type of a text matrix stored as doubles (MOPT 0001).
+constexpr int kTextType = 1;
+
+// a, b, c, d, then `text` (records made beforehand) as it is.
+bool writeRecords(FILE* fp, const StateEqns& S, const std::string& text) {
   return savemat(fp, 0, "a", S.n, S.n, 0, S.Ap.data(), nullptr) &&
          savemat(fp, 0, "b", S.n, S.Nr, 0, S.Bp.data(), nullptr) &&
          savemat(fp, 0, "c", S.Nc, S.n, 0, S.Gp.data(), nullptr) &&
-         savemat(fp, 0, "d", S.Nc, S.Nr, 0, S.Hp.data(), nullptr);
+         savemat(fp, 0, "d", S.Nc, S.Nr, 0, S.Hp.data(), nullptr) &&
+         std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+}
+
+std::string namesRecords(const SignalNames& names) {
+  return textRecordBytes("inputs", names.inputs) + textRecordBytes("outputs", names.outputs) +
+         textRecordBytes("states", names.states);
 }
 
 }  // namespace
@@ -79,6 +92,20 @@ std::string matRecordBytes(int type, const char* pname, int mrows, int ncols, in
     for (size_t i = 0; i < count; ++i) appendDouble(bytes, pimag ? pimag[i] : 0.0);
   }
   return bytes;
+}
+
+std::string textRecordBytes(const char* pname, const std::vector<std::string>& rows) {
+  size_t width = 0;
+  for (const std::string& row : rows) width = std::max(width, row.size());
+  // Column by column: character j of every row, then character j + 1.
+  std::vector<double> codes(rows.size() * width, static_cast<double>(' '));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = 0; j < rows[i].size(); ++j) {
+      codes[i + j * rows.size()] = static_cast<unsigned char>(rows[i][j]);
+    }
+  }
+  return matRecordBytes(kTextType, pname, static_cast<int>(rows.size()), static_cast<int>(width), 0,
+                        codes.data(), nullptr);
 }
 
 bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int imagf,
@@ -103,15 +130,18 @@ bool savemat(FILE* fp, int type, const char* pname, int mrows, int ncols, int im
 }
 
 bool StateEqns::saveMATLABFile(const std::string& MATFileName, std::ostream& out,
-                               const std::optional<FileIdentity>& diagram) const {
+                               const std::optional<FileIdentity>& diagram,
+                               const SignalNames* names) const {
   struct stat existing;
   if (diagram && stat(MATFileName.c_str(), &existing) == 0 && existing.st_dev == diagram->device &&
       existing.st_ino == diagram->inode) {
     out << "//ERROR: MAT-file " << MATFileName << " would overwrite the diagram file" << std::endl;
     return false;
   }
-  const int error =
-      writeWholeFile(MATFileName, [this](FILE* fp) { return writeRecords(fp, *this); });
+  // Made before the file is opened: the writing itself allocates nothing.
+  const std::string text = names ? namesRecords(*names) : std::string();
+  const int error = writeWholeFile(
+      MATFileName, [this, &text](FILE* fp) { return writeRecords(fp, *this, text); });
   if (error != 0) {
     out << "//ERROR: Cannot write MAT-file " << MATFileName << ": " << std::strerror(error)
         << std::endl;

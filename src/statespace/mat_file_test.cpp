@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "diagram/named_signals.h"
 #include "statespace/state_eqns.h"
-#include "testing/scratch_dir.h"
 #include "testing/mat_records.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
 using zorvante_testing::parseMatRecords;
 using zorvante_testing::readBytes;
 using zorvante_testing::ScratchDir;
+using zorvante_testing::textRows;
 using zorvante_testing::writeBytes;
 
 std::string bytes(const std::vector<int>& values) {
@@ -71,6 +73,32 @@ TEST(MatRecordBytes, LongerNamesAndImaginaryPart) {
   EXPECT_EQ(record.substr(32), bytes({0, 0, 0, 0, 0, 0, 0, 0xC0}));
 }
 
+// Each character a double; 'R' is 0x52, 0x4054800000000000; ' ' 0x4040000000000000.
+TEST(TextRecordBytes, RowsPaddedWithBlanksColumnByColumn) {
+  const std::string record = textRecordBytes("inputs", {"R", "Yy"});
+  ASSERT_EQ(record.size(), 20u + 7u + 4u * 8u);
+  EXPECT_EQ(record.substr(0, 20),
+            bytes({1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ(record.substr(20, 7), std::string("inputs\0", 7));
+  EXPECT_EQ(record.substr(27, 8), bytes({0, 0, 0, 0, 0, 0x80, 0x54, 0x40}));
+  const double codes[] = {'R', 'Y', ' ', 'y'};
+  EXPECT_EQ(record.substr(27), matRecordBytes(1, "inputs", 2, 2, 0, codes, nullptr).substr(27));
+}
+
+// No names give 0x0, not 0xN or Nx0: every reader takes it for an empty text.
+TEST(TextRecordBytes, NoRowsAreAnEmptyMatrix) {
+  EXPECT_EQ(textRecordBytes("states", {}),
+            bytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}) +
+                std::string("states\0", 7));
+}
+
+// Bytes beyond ASCII keep their value: readers take them for Latin-1.
+TEST(TextRecordBytes, CharacterCodesAreUnsigned) {
+  const std::string record = textRecordBytes("x", {"\xe9"});
+  const double code = 0xe9;
+  EXPECT_EQ(record, matRecordBytes(1, "x", 1, 1, 0, &code, nullptr));
+}
+
 TEST(Savemat, WritesTheRecordAndReportsAFailedWrite) {
   ScratchDir dir;
   const double value = 0.5;
@@ -100,9 +128,10 @@ class SaveMATLABFile : public testing::Test {
  protected:
   // Writes `S` to `name`; what was printed lands in `printed`.
   bool save(const StateEqns& S, const std::string& name,
-            const std::optional<FileIdentity>& diagram = std::nullopt) {
+            const std::optional<FileIdentity>& diagram = std::nullopt,
+            const SignalNames* names = nullptr) {
     std::ostringstream out;
-    const bool saved = S.saveMATLABFile(name, out, diagram);
+    const bool saved = S.saveMATLABFile(name, out, diagram, names);
     printed = out.str();
     return saved;
   }
@@ -133,6 +162,49 @@ TEST_F(SaveMATLABFile, WritesFourRecordsInOrder) {
     EXPECT_EQ((*records)[k].value, *values[k]) << names[k];
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"m.mat"});
+}
+
+// With names the four records stay as they are, and the three text matrices
+// follow them, each name a row.
+TEST_F(SaveMATLABFile, NamesFollowTheFourRecords) {
+  const StateEqns S = twoStateSystem();
+  ASSERT_TRUE(save(S, dir.file("plain.mat")));
+  const SignalNames names{{"Ref"}, {"Y"}, {"P.x1", "P.x2"}};
+  ASSERT_TRUE(save(S, dir.file("m.mat"), std::nullopt, &names));
+  EXPECT_EQ(printed, "");
+  const std::string written = readBytes(dir.file("m.mat"));
+  ASSERT_EQ(written.substr(0, 160), readBytes(dir.file("plain.mat")));
+  EXPECT_EQ(written.substr(160), textRecordBytes("inputs", {"Ref"}) +
+                                     textRecordBytes("outputs", {"Y"}) +
+                                     textRecordBytes("states", {"P.x1", "P.x2"}));
+
+  auto records = parseMatRecords(written, true);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 7u);
+  const char* const textNames[] = {"inputs", "outputs", "states"};
+  const std::vector<std::string> rows[] = {{"Ref"}, {"Y"}, {"P.x1", "P.x2"}};
+  for (int k = 0; k < 3; ++k) {
+    const auto& record = (*records)[4 + k];
+    EXPECT_EQ(record.name, textNames[k]);
+    EXPECT_EQ(record.type, 1);
+    EXPECT_EQ(textRows(record), rows[k]);
+  }
+}
+
+// A system without states or inputs: its text matrices are 0x0.
+TEST_F(SaveMATLABFile, NoStatesGiveEmptyTextMatrices) {
+  StateEqns S(0, 0, 0, 2, 0);
+  S.Hp = Eigen::MatrixXd::Zero(2, 0);
+  const SignalNames names{{}, {"Y", "Long"}, {}};
+  ASSERT_TRUE(save(S, dir.file("m.mat"), std::nullopt, &names));
+  auto records = parseMatRecords(readBytes(dir.file("m.mat")), true);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 7u);
+  EXPECT_EQ((*records)[4].value.size(), 0);
+  EXPECT_EQ((*records)[4].value.cols(), 0);
+  EXPECT_EQ(textRows((*records)[5]), (std::vector<std::string>{"Y   ", "Long"}));
+  EXPECT_EQ((*records)[6].value.rows(), 0);
+  EXPECT_EQ((*records)[6].value.cols(), 0);
 }
 
 TEST_F(SaveMATLABFile, NewFileGetsTheModeOfAPlainCreate) {

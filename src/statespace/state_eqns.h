@@ -15,6 +15,7 @@
 #include "text/diagram_input.h"
 
 class Block;
+struct SignalNames;
 
 class StateEqns {
  public:
@@ -42,11 +43,13 @@ class StateEqns {
   // Every element of Ap, Bp, Gp and Hp is a finite number.
   bool resultsFinite() const;
 
-  // Writes a, b, c, d = Ap, Bp, Gp, Hp as a Level 4 MAT-file, replacing the
+  // Writes a, b, c, d = Ap, Bp, Gp, Hp as a Level 4 MAT-file, with `names`
+  // the text matrices inputs, outputs and states after them, replacing the
   // file only once all of it is written. False, after a message on `out`,
   // when the file cannot be written or is the file `diagram`.
   bool saveMATLABFile(const std::string& MATFileName, std::ostream& out,
-                      const std::optional<FileIdentity>& diagram = std::nullopt) const;
+                      const std::optional<FileIdentity>& diagram = std::nullopt,
+                      const SignalNames* names = nullptr) const;
 
   // Diagnostic printouts.
   void show(std::ostream& out) const;

@@ -1,10 +1,5 @@
 #include "system/signal_names.h"
 
-#include <sstream>
-
-#include "diagram/block.h"
-#include "transfer/factors.h"
-
 namespace {
 
 std::vector<std::string> numbered(const std::string& stem, int count) {
@@ -27,32 +22,6 @@ std::string sizes(size_t states, size_t inputs, size_t outputs) {
 SignalNames defaultNames(const StateSpace& system) {
   return {numbered("u", system.inputs()), numbered("y", system.outputs()),
           numbered("x", system.states())};
-}
-
-SignalNames diagramNames(const Blocks& blocks) {
-  SignalNames names;
-  // Notes about factors are zorvante's to print when it multiplies them out.
-  std::ostringstream notes;
-  for (const auto& block : blocks) {
-    switch (block->kind) {
-      case kInputKind:
-        names.inputs.push_back(block->name);
-        break;
-      case kOutputKind:
-        names.outputs.push_back(block->name);
-        break;
-      case kFunctionKind:
-        if (block->p) {
-          for (const std::string& x : numbered("x", block->p->getOrder(denominator, notes))) {
-            names.states.push_back(block->name + "." + x);
-          }
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  return names;
 }
 
 Status namesFit(const SignalNames& names, const std::string& namesSource, const StateSpace& system,

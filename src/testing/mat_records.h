@@ -14,7 +14,19 @@ namespace zorvante_testing {
 struct MatRecord {
   std::string name;
   Eigen::MatrixXd value;
+  int32_t type = 0;  // 0 numbers, 1 text: each element a character's code
 };
+
+// The rows of a text record as strings, blanks and all.
+inline std::vector<std::string> textRows(const MatRecord& record) {
+  std::vector<std::string> rows(record.value.rows());
+  for (Eigen::Index i = 0; i < record.value.rows(); ++i) {
+    for (Eigen::Index j = 0; j < record.value.cols(); ++j) {
+      rows[i].push_back(static_cast<char>(static_cast<int>(record.value(i, j))));
+    }
+  }
+  return rows;
+}
 
 inline uint32_t littleEndian32(const std::string& bytes, size_t at) {
   uint32_t v = 0;
@@ -22,9 +34,10 @@ inline uint32_t littleEndian32(const std::string& bytes, size_t at) {
   return v;
 }
 
-// The records of a file of real double matrices; nothing when the bytes are
-// not such a file.
-inline std::optional<std::vector<MatRecord>> parseMatRecords(const std::string& bytes) {
+// The records of a file of real double matrices, with `text` also of text
+// matrices stored as doubles; nothing when the bytes are not such a file.
+inline std::optional<std::vector<MatRecord>> parseMatRecords(const std::string& bytes,
+                                                             bool text = false) {
   std::vector<MatRecord> records;
   size_t at = 0;
   while (at < bytes.size()) {
@@ -35,10 +48,11 @@ inline std::optional<std::vector<MatRecord>> parseMatRecords(const std::string& 
     const int32_t imagf = static_cast<int32_t>(littleEndian32(bytes, at + 12));
     const int32_t namlen = static_cast<int32_t>(littleEndian32(bytes, at + 16));
     at += 20;
-    if (type != 0 || imagf != 0 || rows < 0 || cols < 0 || namlen < 1) return std::nullopt;
+    if ((type != 0 && !(text && type == 1)) || imagf != 0 || rows < 0 || cols < 0 || namlen < 1)
+      return std::nullopt;
     if (bytes.size() - at < static_cast<size_t>(namlen)) return std::nullopt;
     if (bytes[at + namlen - 1] != '\0') return std::nullopt;
-    MatRecord record{bytes.substr(at, namlen - 1), Eigen::MatrixXd(rows, cols)};
+    MatRecord record{bytes.substr(at, namlen - 1), Eigen::MatrixXd(rows, cols), type};
     at += namlen;
     const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     if ((bytes.size() - at) / 8 < count) return std::nullopt;
