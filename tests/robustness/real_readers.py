@@ -9,9 +9,15 @@ closed loops give when worked out by hand. With --show, zorvante-show --json
 as zpk(minreal(ss(a, b, c, d))), made minimal, gives it, the poles as pole and
 the DC gains as dcgain.
 
+With --names-writer, a program run as PROGRAM DIAGRAM MATFILE that writes the
+MAT-file with the signals' names, both readers must find the text matrices
+inputs, outputs and states after a, b, c, d: one name a row, padded with
+blanks, 0x0 where there is no name, as char arrays.
+
 All Octave work happens in one octave-cli process.
 
-usage: real_readers.py --zorvante PROGRAM [--show PROGRAM] [--cases DIR]
+usage: real_readers.py --zorvante PROGRAM [--show PROGRAM] [--names-writer PROGRAM]
+                       [--cases DIR]
 """
 
 import argparse
@@ -51,6 +57,22 @@ DIAGRAMS = {
         ["a 0x0:", "b 0x2:", "c 3x0:", "d 3x2: 1 0; 1 -1; 0 1"],
         None),
 }
+
+# Diagrams written with their names: the diagram and the rows of inputs,
+# outputs and states, blanks and all.
+NAMED = {
+    # Statements in an order unlike the signal flow; names of unequal lengths.
+    "named_loop": (
+        "OUTPUT Speed Motor\r\nINPUT Ref\r\nFUNCTION Motor Err\r\nPOLE -1\r\nPOLE -2\r\n"
+        "SUMMER Err + Ref - Speed2\r\nINPUT Load\r\nFUNCTION Speed2 Load\r\nPOLE -3\r\n"
+        "OUTPUT Y2 Speed2\r\n",
+        (["Ref ", "Load"], ["Speed", "Y2   "], ["Motor.x1 ", "Motor.x2 ", "Speed2.x1"])),
+    # No states and no FUNCTION block: states is 0x0.
+    "named_no_states": (
+        "INPUT u\r\nINPUT v\r\nSUMMER s + u - v\r\nOUTPUT x u\r\nOUTPUT y s\r\n",
+        (["u", "v"], ["x", "y"], [])),
+}
+TEXT_NAMES = ["inputs", "outputs", "states"]
 
 NAMES = ["a", "b", "c", "d"]
 # How an Octave block reports its error, for the file or example k.
@@ -95,7 +117,75 @@ def check_scipy(label, path, want):
         compare("scipy", label, name, m.shape, list(m.flatten(order="F")), want[name])
 
 
-def octave_script(files, transfer_files, shown=()):
+def check_scipy_text(label, path, want):
+    """The text matrices of `path` as scipy reads them, as arrays of characters
+    and as strings (which keep the blanks that pad the rows), against the rows
+    `want` of inputs, outputs and states."""
+    for as_strings in (False, True):
+        data = scipy.io.loadmat(path, chars_as_strings=as_strings)
+        for name, rows in zip(TEXT_NAMES, want):
+            if name not in data:
+                raise ReaderError("scipy: %s has no %s" % (label, name))
+            m = data[name]
+            if m.dtype.kind != "U":
+                raise ReaderError("scipy: %s: %s has type %s, not text" % (label, name, m.dtype))
+            if as_strings:
+                got = [str(row) for row in m.flatten()]
+            else:
+                width = len(rows[0]) if rows else 0
+                if m.shape != (len(rows), width):
+                    raise ReaderError("scipy: %s: %s is %s, expected %dx%d" % (
+                        label, name, "x".join(map(str, m.shape)), len(rows), width))
+                got = ["".join(row) for row in m]
+            if got != list(rows):
+                raise ReaderError("scipy: %s: %s holds %r, expected %r" % (label, name, got, rows))
+
+
+def named_mat_files(writer, work):
+    """(name, path) of the MAT-file with names of each diagram of NAMED."""
+    files = []
+    for name, (diagram, _) in sorted(NAMED.items()):
+        folder = new_folder(work, "named-" + name)
+        with open(os.path.join(folder, "d.dia"), "wb") as f:
+            f.write(diagram.encode("ascii"))
+        result = run([writer, "d.dia", "out.mat"], cwd=folder)
+        if result.returncode != 1 or not os.path.exists(os.path.join(folder, "out.mat")):
+            raise ReaderError("%s: no MAT-file with names (status %d): %s" % (
+                name, result.returncode, result.stdout.decode("latin-1")))
+        files.append((name, os.path.join(folder, "out.mat")))
+    return files
+
+
+def octave_text_script(named_files):
+    """Lines that print the text matrices of every named file as TXT lines of
+    character codes, and fail for one that Octave does not take for text."""
+    lines = []
+    for k, path in enumerate(named_files):
+        lines += ["try", "  s = load('-mat4-binary', '%s');" % path]
+        for name in TEXT_NAMES:
+            lines += [
+                "  if !ischar(s.%s) error('%s is a %%s array', class(s.%s)); end" % (name, name, name),
+                "  emit('TXT', %d, '%s', double(s.%s));" % (k, name, name),
+            ]
+        lines += ["catch e", FAIL_LINE % k, "end"]
+    return lines
+
+
+def check_octave_text(label, got, want):
+    for name, rows in zip(TEXT_NAMES, want):
+        if name not in got:
+            raise ReaderError("octave: %s has no text %s" % (label, name))
+        (mrows, ncols), codes = got[name]
+        width = len(rows[0]) if rows else 0
+        if (mrows, ncols) != (len(rows), width):
+            raise ReaderError("octave: %s: %s is %dx%d, expected %dx%d" % (
+                label, name, mrows, ncols, len(rows), width))
+        text = ["".join(chr(int(codes[i + j * mrows])) for j in range(ncols)) for i in range(mrows)]
+        if text != list(rows):
+            raise ReaderError("octave: %s: %s holds %r, expected %r" % (label, name, text, rows))
+
+
+def octave_script(files, transfer_files, shown=(), named=()):
     """One script that prints every matrix of every file, and the transfer
     function of each model, as lines: KIND INDEX NAME ROWS COLS VALUES..."""
     lines = [
@@ -129,6 +219,7 @@ def octave_script(files, transfer_files, shown=()):
         ]
     for k, (_, path, doc) in enumerate(shown):
         lines += octave_zpk_script(k, path, len(doc["outputs"]), len(doc["inputs"]))
+    lines += octave_text_script(named)
     return "\n".join(lines) + "\n"
 
 
@@ -307,6 +398,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvante", required=True)
     parser.add_argument("--show")
+    parser.add_argument("--names-writer")
     parser.add_argument("--cases", default=CLI_CASES)
     args = parser.parse_args()
     zorvante = os.path.abspath(args.zorvante)
@@ -327,11 +419,15 @@ def main():
             shown = shown_examples(zorvante, os.path.abspath(args.show), work) if args.show else []
             for label, path, want in files:
                 check_scipy(label, path, want)
+            named = named_mat_files(os.path.abspath(args.names_writer), work) \
+                if args.names_writer else []
+            for name, path in named:
+                check_scipy_text(name, path, NAMED[name][1])
 
             script = os.path.join(work, "read_all.m")
             with open(script, "w") as f:
                 f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers],
-                                      shown))
+                                      shown, [path for _, path in named]))
             octave = run_octave(script)
             for k, (label, _, want) in enumerate(files):
                 got = octave.get(("MAT", k), {})
@@ -346,12 +442,15 @@ def main():
                 check_transfer(name, num, den, want_num, want_den)
             for k, (name, _, doc) in enumerate(shown):
                 check_against_octave(name, doc, octave.get(("ZPK", k), {}))
+            for k, (name, _) in enumerate(named):
+                check_octave_text(name, octave.get(("TXT", k), {}), NAMED[name][1])
     except (ReaderError, CaseError) as e:
         print("FAIL real readers: %s" % e)
         return 1
     print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s;"
-          " %d examples described by zorvante-show as by Octave control"
-          % (len(files), len(produced), ", ".join(name for name, _ in transfers), len(shown)))
+          " %d examples described by zorvante-show as by Octave control; names of %d files"
+          % (len(files), len(produced), ", ".join(name for name, _ in transfers), len(shown),
+             len(named)))
     return 0
 
 
