@@ -52,12 +52,6 @@ Status plottable(const StateSpace& system, int points) {
   return plotSize(points, static_cast<long long>(system.inputs()) * system.outputs());
 }
 
-// The names from the diagram, or u1 ..., y1 ...
-Result<SignalNames> signalNames(const PlotOptions& options, const StateSpace& system) {
-  if (!options.diagram) return defaultNames(system);
-  return diagramSignalNames(*options.diagram, system, options.matFile, std::cerr);
-}
-
 std::vector<std::complex<double>> poles(const StateSpace& system) {
   auto values = eigenvalues(system.a);
   return values ? *values : std::vector<std::complex<double>>{};
@@ -107,8 +101,13 @@ int plot(const PlotOptions& options) {
   const StateSpace& system = *file.system;
   Status canPlot = plottable(system, options.points.value_or(isStep ? kStepPoints : kBodePoints));
   if (!canPlot.ok()) return failed(options.matFile + ": " + canPlot.error());
-  Result<SignalNames> names = signalNames(options, system);
+  std::vector<std::string> notes;
+  Result<SignalNames> names =
+      toolSignalNames(options.diagram, file, options.matFile, std::cerr, notes);
   if (!names.ok()) return failed(names.error());
+  for (const std::string& note : notes) {
+    std::cerr << plotProgram().name << ": " << options.matFile << ": " << note << '\n';
+  }
 
   PlotLabels labels{(isStep ? "Step response of " : "Bode diagram of ") + baseName(options.matFile),
                     names->inputs, names->outputs};

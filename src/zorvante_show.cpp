@@ -1,6 +1,7 @@
 // zorvante-show [--long] [--diagram DIAGRAM] [--tf] [--json] FILE.mat: lists
 // the variables of a MAT-file, the matrices of a system a, b, c, d labelled
-// with the names of its signals; with --tf its transfer functions, zeros,
+// with the names of its signals (from DIAGRAM, else from the text matrices
+// inputs, outputs and states of the file); with --tf its transfer functions, zeros,
 // poles, DC gains, eigenvalues and stability; with --json all of it for
 // scripts.
 #include <iostream>
@@ -66,10 +67,12 @@ int show(const ShowOptions& options) {
   }
   const StateSpace& system = *file.system;
 
-  Result<SignalNames> names = defaultNames(system);
-  if (options.diagram) {
-    names = diagramSignalNames(*options.diagram, system, options.matFile, std::cerr);
-    if (!names.ok()) return failed(names.error());
+  std::vector<std::string> notes;
+  Result<SignalNames> names =
+      toolSignalNames(options.diagram, file, options.matFile, std::cerr, notes);
+  if (!names.ok()) return failed(names.error());
+  for (const std::string& note : notes) {
+    std::cerr << showProgram().name << ": " << options.matFile << ": " << note << '\n';
   }
 
   if (plain) {

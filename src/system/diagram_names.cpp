@@ -26,3 +26,12 @@ Result<SignalNames> diagramSignalNames(const std::string& diagram, const StateSp
   if (!fits.ok()) return fits.failure();
   return names;
 }
+
+Result<SignalNames> toolSignalNames(const std::optional<std::string>& diagram,
+                                    const SystemFile& file, const std::string& systemFile,
+                                    std::ostream& messages, std::vector<std::string>& notes) {
+  // A diagram named on the command line is the user's choice: the file's own
+  // names are not even looked at.
+  if (diagram) return diagramSignalNames(*diagram, *file.system, systemFile, messages);
+  return fileNames(file.variables, *file.system, notes);
+}

@@ -2,12 +2,15 @@
 // signals of a system read from a MAT-file.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/result.h"
 #include "system/signal_names.h"
 #include "system/state_space.h"
+#include "system/system_file.h"
 
 // Parses the diagram `name` ("-": standard input) into theBlocks with
 // zorvante's parser, whose messages go to `messages`; a tool creates no file.
@@ -22,3 +25,11 @@ Status loadToolDiagram(const std::string& name, std::ostream& messages);
 // system's sizes (the failure names both files).
 Result<SignalNames> diagramSignalNames(const std::string& diagram, const StateSpace& system,
                                        const std::string& systemFile, std::ostream& messages);
+
+// The names a tool gives the signals of `file`'s system (which it holds), read
+// from `systemFile`: those of the diagram when one is given, as above; else
+// those the file holds (fileNames, its notes into `notes`), else u1 ..., y1
+// ..., x1 ...
+Result<SignalNames> toolSignalNames(const std::optional<std::string>& diagram,
+                                    const SystemFile& file, const std::string& systemFile,
+                                    std::ostream& messages, std::vector<std::string>& notes);

@@ -93,6 +93,21 @@ TEST_F(MatScanTest, ReadsTheLayoutOfSoundFiles) {
        "a 2x1, b 0x0"},
       {"a long name", level5Header() + doubles("servo_loop_gain", 1, 1, {1}), 5,
        "servo_loop_gain 1x1"},
+      // Text as zorvante, MATLAB and Octave write it (characters as doubles),
+      // as SciPy does (as bytes, type 51), and as a Level 5 char array.
+      {"Level 4 text",
+       matRecord("a", 0, 0, {}) + matRecord("inputs", 2, 1, {'R', 'D'}, {}, 1) +
+           matRecord("states", 0, 0, {}, {}, 1),
+       4, "a 0x0, inputs 2x1, states 0x0"},
+      {"Level 4 text of bytes",
+       matRecord("a", 0, 0, {}) + words({51, 2, 1, 0, 3}) + std::string("io\0RD", 5), 4,
+       "a 0x0, io 2x1"},
+      {"Level 5 text",
+       level5Header() + matrix("outputs", kMxChar, {2, 2},
+                               element(4, std::string("Y\0Z\0 \0"
+                                                      "2\0",
+                                                      8))),
+       5, "outputs 2x2"},
   };
   for (const Case& k : cases) {
     Result<MatScan> scanned = scan(k.bytes);

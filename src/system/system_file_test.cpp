@@ -45,6 +45,23 @@ TEST_F(SystemFileTest, FindsTheSystemAmongTheVariables) {
   EXPECT_EQ(file->system->d, Eigen::MatrixXd::Zero(1, 1));
 }
 
+// The text matrices of names, 0x0 among them, read back as character codes.
+TEST_F(SystemFileTest, ReadsTextMatricesAfterTheSystem) {
+  Result<SystemFile> file =
+      read(unityLoop() + matRecord("inputs", 2, 2, {'R', 'D', ' ', '2'}, {}, 1) +
+           matRecord("states", 0, 0, {}, {}, 1));
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_TRUE(file->system);
+  ASSERT_EQ(file->variables.size(), 6u);
+  const MatVariable& inputs = file->variables[4];
+  EXPECT_EQ(inputs.name, "inputs");
+  EXPECT_TRUE(inputs.text && inputs.hasValues);
+  EXPECT_EQ(inputs.real, (std::vector<double>{'R', 'D', ' ', '2'}));
+  const MatVariable& states = file->variables[5];
+  EXPECT_TRUE(states.text && states.hasValues);
+  EXPECT_EQ(states.dims, (std::vector<size_t>{0, 0}));
+}
+
 TEST_F(SystemFileTest, KeepsColumnOrderAndEmptyMatrices) {
   Result<SystemFile> file =
       read(matRecord("a", 0, 0, {}) + matRecord("b", 0, 2, {}) + matRecord("c", 3, 0, {}) +
