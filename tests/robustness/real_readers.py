@@ -9,15 +9,16 @@ closed loops give when worked out by hand. With --show, zorvante-show --json
 as zpk(minreal(ss(a, b, c, d))), made minimal, gives it, the poles as pole and
 the DC gains as dcgain.
 
-With --names-writer, a program run as PROGRAM DIAGRAM MATFILE that writes the
-MAT-file with the signals' names, both readers must find the text matrices
+With --names-writer, a program run as PROGRAM [ARG...] DIAGRAM MATFILE (each
+ARG given as --names-writer-arg=ARG) that writes the MAT-file with the
+signals' names and exits with 1, both readers must find the text matrices
 inputs, outputs and states after a, b, c, d: one name a row, padded with
 blanks, 0x0 where there is no name, as char arrays.
 
 All Octave work happens in one octave-cli process.
 
-usage: real_readers.py --zorvante PROGRAM [--show PROGRAM] [--names-writer PROGRAM]
-                       [--cases DIR]
+usage: real_readers.py --zorvante PROGRAM [--show PROGRAM]
+                       [--names-writer PROGRAM [--names-writer-arg=ARG ...]] [--cases DIR]
 """
 
 import argparse
@@ -141,17 +142,27 @@ def check_scipy_text(label, path, want):
                 raise ReaderError("scipy: %s: %s holds %r, expected %r" % (label, name, got, rows))
 
 
-def named_mat_files(writer, work):
-    """(name, path) of the MAT-file with names of each diagram of NAMED."""
+def named_mat_files(writer, zorvante, work):
+    """(name, path) of the MAT-file with names of each diagram of NAMED, written
+    by the command `writer` (a list) followed by DIAGRAM MATFILE; it must begin
+    with the very bytes zorvante writes without names."""
     files = []
     for name, (diagram, _) in sorted(NAMED.items()):
         folder = new_folder(work, "named-" + name)
         with open(os.path.join(folder, "d.dia"), "wb") as f:
             f.write(diagram.encode("ascii"))
-        result = run([writer, "d.dia", "out.mat"], cwd=folder)
+        result = run(writer + ["d.dia", "out.mat"], cwd=folder)
         if result.returncode != 1 or not os.path.exists(os.path.join(folder, "out.mat")):
             raise ReaderError("%s: no MAT-file with names (status %d): %s" % (
                 name, result.returncode, result.stdout.decode("latin-1")))
+        plain = convert(zorvante, folder, diagram, mat="plain.mat")
+        with open(os.path.join(folder, "out.mat"), "rb") as f:
+            named = f.read()
+        with open(os.path.join(folder, "plain.mat"), "rb") as f:
+            without = f.read()
+        if plain.returncode != 1 or not without or not named.startswith(without) \
+                or len(named) == len(without):
+            raise ReaderError("%s: a, b, c, d with names differ from those without" % name)
         files.append((name, os.path.join(folder, "out.mat")))
     return files
 
@@ -399,6 +410,7 @@ def main():
     parser.add_argument("--zorvante", required=True)
     parser.add_argument("--show")
     parser.add_argument("--names-writer")
+    parser.add_argument("--names-writer-arg", action="append", default=[])
     parser.add_argument("--cases", default=CLI_CASES)
     args = parser.parse_args()
     zorvante = os.path.abspath(args.zorvante)
@@ -419,8 +431,9 @@ def main():
             shown = shown_examples(zorvante, os.path.abspath(args.show), work) if args.show else []
             for label, path, want in files:
                 check_scipy(label, path, want)
-            named = named_mat_files(os.path.abspath(args.names_writer), work) \
-                if args.names_writer else []
+            writer = [os.path.abspath(args.names_writer)] + args.names_writer_arg \
+                if args.names_writer else None
+            named = named_mat_files(writer, zorvante, work) if writer else []
             for name, path in named:
                 check_scipy_text(name, path, NAMED[name][1])
 
