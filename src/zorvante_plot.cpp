@@ -55,7 +55,8 @@ Status plottable(const StateSpace& system, int points) {
 // The names from the diagram, or u1 ..., y1 ...
 Result<SignalNames> signalNames(const PlotOptions& options, const StateSpace& system) {
   if (!options.diagram) return defaultNames(system);
-  return diagramSignalNames(*options.diagram, system, options.matFile, std::cerr);
+  return diagramSignalNames(*options.diagram, system, options.matFile, std::cerr,
+                            DiagramLimits::choose(options.noLimits));
 }
 
 std::vector<std::complex<double>> poles(const StateSpace& system) {

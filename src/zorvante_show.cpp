@@ -68,7 +68,8 @@ int show(const ShowOptions& options) {
 
   Result<SignalNames> names = defaultNames(system);
   if (options.diagram) {
-    names = diagramSignalNames(*options.diagram, system, options.matFile, std::cerr);
+    names = diagramSignalNames(*options.diagram, system, options.matFile, std::cerr,
+                               DiagramLimits::choose(options.noLimits));
     if (!names.ok()) return failed(names.error());
   }
 

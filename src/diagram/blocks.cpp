@@ -25,7 +25,7 @@ void Blocks::clear() {
   list.clear();
 }
 
-int Blocks::numberOfBlocks(short knd) {
+int Blocks::numberOfBlocks(int knd) {
   int number = 0;
   for (const auto& theBlock : list) {
     if (theBlock->kind == knd) theBlock->index = number++;

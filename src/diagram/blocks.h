@@ -2,6 +2,7 @@
 // statements, with the operations over the whole diagram.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,7 +23,7 @@ enum class Generation {
 
 class Blocks {
  public:
-  // The most blocks a diagram may declare.
+  // The most blocks a diagram may declare, unless the limits are lifted.
   static constexpr size_t kMaxBlocks = 8;
 
   Blocks();
@@ -41,7 +42,7 @@ class Blocks {
   std::vector<std::unique_ptr<Block>>::const_iterator end() const { return list.end(); }
 
   // Counts the blocks of kind `knd`, numbering them 0, 1, ... in list order.
-  int numberOfBlocks(short knd);
+  int numberOfBlocks(int knd);
   // Sum of the FUNCTION blocks' denominator degrees.
   int numberOfStateVariables(std::ostream& out) const;
   // Every block completely connected, and at least one INPUT and one OUTPUT;
@@ -55,7 +56,8 @@ class Blocks {
                                     const std::optional<FileIdentity>& diagram = std::nullopt);
   // The connection matrix (u; c; z) = K * (y; r; z), into the Nb + Nc + Ns
   // rows and Nb + Nr + Ns columns of K, stored column by column.
-  void setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const;
+  void setKValues(double* K, std::ptrdiff_t Nb, std::ptrdiff_t Nr, std::ptrdiff_t Nc,
+                  std::ptrdiff_t Ns) const;
 
   // The state equations of the last generation. Declared only, so that the
   // block list does not depend on the state-space model it is read into.
