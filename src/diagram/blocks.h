@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "diagram/block.h"
@@ -65,6 +66,9 @@ class Blocks {
 
  private:
   std::vector<std::unique_ptr<Block>> list;
+  // The first block of each name, so that a diagram of many blocks is not
+  // searched from its start for every name read.
+  std::unordered_map<std::string, Block*> byName;
 };
 
 // The diagram of this run.
