@@ -25,11 +25,6 @@ foreach(fuzzer diagram mat)
   endif()
 endforeach()
 
-# The MAT-file with the signals' names, written as zorvante writes it, by a
-# program of its own until zorvante's command line asks for the names.
-add_executable(named_mat_writer ${CMAKE_SOURCE_DIR}/tests/robustness/named_mat_writer.cpp)
-target_link_libraries(named_mat_writer PRIVATE zorvante_core)
-
 # Instruments every target built here, the libraries and test programs
 # included, so that a report from any of them fails its test.
 set(ZORVANTE_INSTRUMENT)
@@ -96,7 +91,7 @@ set_tests_properties(robust.hostile_mat PROPERTIES TIMEOUT 300)
 add_test(NAME robust.real_readers
          COMMAND ${ZORVANTE_PYTHON} ${robust}/real_readers.py --zorvante $<TARGET_FILE:zorvante>
                  --show $<TARGET_FILE:zorvante-show>
-                 --names-writer $<TARGET_FILE:named_mat_writer>)
+                 --names-writer $<TARGET_FILE:zorvante> --names-writer-arg=--names)
 set_tests_properties(robust.real_readers PROPERTIES TIMEOUT 300)
 
 # The program killed at random moments while it writes the largest MAT-file

@@ -1,4 +1,4 @@
-// zorvante-dot DIAGRAM: prints a diagram file as a Graphviz DOT graph, for
+// zorvante-dot [--no-limits] DIAGRAM: prints a diagram file as a Graphviz DOT graph, for
 // example  zorvante-dot servo.dia | dot -Tpng -o servo.png
 #include <iostream>
 #include <string>
@@ -17,7 +17,8 @@ int main(int argc, char* argv[]) {
     if (!options.ok()) return reportWrongCommandLine(dotProgram(), options.error(), std::cerr);
     // zorvante's messages go to standard error, so that standard output holds
     // nothing but the graph. Unlike zorvante, a drawing tool creates no file.
-    const Status loaded = loadToolDiagram(options->diagram, std::cerr);
+    const Status loaded =
+        loadToolDiagram(options->diagram, std::cerr, DiagramLimits::choose(options->noLimits));
     if (!loaded.ok()) return reportFailure(dotProgram(), loaded.error(), std::cerr);
     writeDot(std::cout, theBlocks, std::cerr);
     return kToolDone;

@@ -102,8 +102,8 @@ int plot(const PlotOptions& options) {
   Status canPlot = plottable(system, options.points.value_or(isStep ? kStepPoints : kBodePoints));
   if (!canPlot.ok()) return failed(options.matFile + ": " + canPlot.error());
   std::vector<std::string> notes;
-  Result<SignalNames> names =
-      toolSignalNames(options.diagram, file, options.matFile, std::cerr, notes);
+  Result<SignalNames> names = toolSignalNames(options.diagram, file, options.matFile, std::cerr,
+                                              notes, DiagramLimits::choose(options.noLimits));
   if (!names.ok()) return failed(names.error());
   for (const std::string& note : notes) {
     std::cerr << plotProgram().name << ": " << options.matFile << ": " << note << '\n';

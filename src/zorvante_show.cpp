@@ -68,8 +68,8 @@ int show(const ShowOptions& options) {
   const StateSpace& system = *file.system;
 
   std::vector<std::string> notes;
-  Result<SignalNames> names =
-      toolSignalNames(options.diagram, file, options.matFile, std::cerr, notes);
+  Result<SignalNames> names = toolSignalNames(options.diagram, file, options.matFile, std::cerr,
+                                              notes, DiagramLimits::choose(options.noLimits));
   if (!names.ok()) return failed(names.error());
   for (const std::string& note : notes) {
     std::cerr << showProgram().name << ": " << options.matFile << ": " << note << '\n';

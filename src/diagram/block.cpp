@@ -19,7 +19,7 @@ char Block::signChar(int theSign) {
   return ' ';
 }
 
-Block* Block::inputFrom(short inputNumber, std::ostream& out) const {
+Block* Block::inputFrom(size_t inputNumber, std::ostream& out) const {
   switch (inputNumber) {
     case 1:
       return i1;
@@ -28,9 +28,18 @@ Block* Block::inputFrom(short inputNumber, std::ostream& out) const {
     case 3:
       return i3;
     default:
+      if (inputNumber > 3 && inputNumber - 4 < moreInputs.size()) {
+        return moreInputs[inputNumber - 4].from;
+      }
       out << "error in Block::inputFrom" << std::endl;
       return nullptr;
   }
+}
+
+std::vector<SummerInput> Block::summerInputs() const {
+  std::vector<SummerInput> inputs = {{sign1, i1}, {sign2, i2}, {sign3, i3}};
+  inputs.insert(inputs.end(), moreInputs.begin(), moreInputs.end());
+  return inputs;
 }
 
 InputBlock::InputBlock(std::string n) : Block(std::move(n)) { kind = kInputKind; }
@@ -61,11 +70,9 @@ SummerBlock::SummerBlock(std::string n) : Block(std::move(n)) { kind = kSummerKi
 
 void SummerBlock::show(std::ostream& out) const {
   out << "SummerBlock [" << name << "]" << std::endl;
-  const int signs[] = {sign1, sign2, sign3};
-  for (short k = 1; k <= 3; ++k) {
-    if (signs[k - 1] == 0) continue;
-    out << "   " << signChar(signs[k - 1]) << " from: [" << nameOf(inputFrom(k, out)) << "]"
-        << std::endl;
+  for (const SummerInput& input : summerInputs()) {
+    if (input.sign == 0) continue;
+    out << "   " << signChar(input.sign) << " from: [" << nameOf(input.from) << "]" << std::endl;
   }
 }
 
@@ -76,11 +83,11 @@ bool SummerBlock::isComplete(std::ostream& out) const {
     complete = false;
   }
   // An input whose sign is 0 is not in use; at least one must be.
-  const int signs[] = {sign1, sign2, sign3};
+  const std::vector<SummerInput> inputs = summerInputs();
   bool anyInput = false;
-  for (short k = 1; k <= 3; ++k) {
-    if (signs[k - 1] == 0) continue;
-    if (inputFrom(k, out)) {
+  for (size_t k = 1; k <= inputs.size(); ++k) {
+    if (inputs[k - 1].sign == 0) continue;
+    if (inputs[k - 1].from) {
       anyInput = true;
     } else {
       out << "//ERROR: Input " << k << " of SummerBlock [" << name << "] not connected"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "transfer/factors.h"
 
@@ -14,6 +15,15 @@ enum BlockKind : int {
   kSummerKind = 1,
   kInputKind = 2,
   kOutputKind = 3,
+};
+
+class Block;
+
+// One input of a summer: its sign, +1 or -1 (0 for an input not in use), and
+// the block that feeds it.
+struct SummerInput {
+  int sign = 0;
+  Block* from = nullptr;
 };
 
 class Block {
@@ -31,8 +41,12 @@ class Block {
   std::string getName() const { return name; }
   // '+' for 1, '-' for -1, a blank for anything else.
   static char signChar(int theSign);
-  // i1, i2 or i3 for 1, 2 or 3; null, with a message on `out`, for others.
-  Block* inputFrom(short inputNumber, std::ostream& out) const;
+  // i1, i2 or i3 for 1, 2 or 3, a summer's further inputs after them; null,
+  // with a message on `out`, for others.
+  Block* inputFrom(size_t inputNumber, std::ostream& out) const;
+  // A summer's inputs in order, numbered from 1: the three of sign1 to sign3
+  // (those not in use too), then moreInputs.
+  std::vector<SummerInput> summerInputs() const;
   // Blocks are equal when their names are, case counting.
   bool operator==(const Block& blk) const { return name == blk.name; }
 
@@ -45,7 +59,8 @@ class Block {
   int sign1 = 0;             // summer input signs: +1, -1, or 0 for an input not in use
   int sign2 = 0;
   int sign3 = 0;
-  std::unique_ptr<Factors> p;  // FUNCTION: the transfer function
+  std::vector<SummerInput> moreInputs;  // SUMMER: the fourth input on, with no limits
+  std::unique_ptr<Factors> p;           // FUNCTION: the transfer function
   int index = 0;    // ordinal among the blocks of its kind, set by Blocks::numberOfBlocks
   int n_index = 0;  // FUNCTION: first state variable, set during generation
 };

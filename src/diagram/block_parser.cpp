@@ -83,23 +83,36 @@ bool connectOutput(BlockParser& parser, bool debug, std::ostream& out) {
   return true;
 }
 
-bool connectSummer(BlockParser& parser, bool debug, std::ostream& out) {
+// The sign message of input `k` (from 0): a fourth input or a later one has
+// the third's.
+const char* signMessage(size_t k) { return kSignMessages[k < 3 ? k : 2]; }
+
+// Inputs 1 to 3 in the block's own fields, any further ones after them.
+void setSummerInput(Block& theBlock, size_t k, int sign, Block* theFromBlock) {
+  int* const signs[] = {&theBlock.sign1, &theBlock.sign2, &theBlock.sign3};
+  Block** const inputs[] = {&theBlock.i1, &theBlock.i2, &theBlock.i3};
+  if (k < 3) {
+    *signs[k] = sign;
+    *inputs[k] = theFromBlock;
+  } else {
+    theBlock.moreInputs.push_back({sign, theFromBlock});
+  }
+}
+
+bool connectSummer(BlockParser& parser, size_t maxInputs, bool debug, std::ostream& out) {
   std::string theName, theNextName;
   Block* theBlock = parser.getOldBlock(theName);
   if (!theBlock) return false;
-  int* const signs[] = {&theBlock->sign1, &theBlock->sign2, &theBlock->sign3};
-  Block** const inputs[] = {&theBlock->i1, &theBlock->i2, &theBlock->i3};
-  for (int k = 0; k < 3; ++k) {
+  for (size_t k = 0; k < maxInputs; ++k) {
     int sign = parser.getSummerSign();
     if (sign == 0) {
-      out << kSignMessages[k] << std::endl;
+      out << signMessage(k) << std::endl;
       return false;
     }
-    *signs[k] = sign;
     Block* theFromBlock = readFromBlock(parser, theNextName, out);
     if (!theFromBlock) return false;
     if (debug) out << "SUMMER FromBlock (" << theName << ") found" << std::endl;
-    *inputs[k] = theFromBlock;
+    setSummerInput(*theBlock, k, sign, theFromBlock);
     theFromBlock->toBlock = theBlock;
     if (parser.isEmpty()) return true;
   }
@@ -109,7 +122,8 @@ bool connectSummer(BlockParser& parser, bool debug, std::ostream& out) {
 
 // The factor lines after the statement go to a factor parser, which leaves
 // the file at the block statement that ends them.
-bool connectFunction(BlockParser& parser, ASCIIFile& file, bool debug, std::ostream& out) {
+bool connectFunction(BlockParser& parser, ASCIIFile& file, const DiagramLimits& limits, bool debug,
+                     std::ostream& out) {
   std::string theName, theNextName;
   Block* theBlock = parser.getOldBlock(theName);
   if (!theBlock) return false;
@@ -123,7 +137,7 @@ bool connectFunction(BlockParser& parser, ASCIIFile& file, bool debug, std::ostr
   theBlock->i1 = theFromBlock;
   theFromBlock->toBlock = theBlock;
 
-  FactorParser factorParser(nFactorKeys, factorKeys, out);
+  FactorParser factorParser(nFactorKeys, factorKeys, out, limits);
   std::unique_ptr<Factors> theFactors = factorParser.execute(file);
   if (!theFactors) return false;
   if (debug) {
@@ -136,8 +150,9 @@ bool connectFunction(BlockParser& parser, ASCIIFile& file, bool debug, std::ostr
 
 }  // namespace
 
-BlockParser::BlockParser(int nk, const char* const ks[], std::ostream& messages)
-    : Interpreter(nk, ks, messages) {}
+BlockParser::BlockParser(int nk, const char* const ks[], std::ostream& messages,
+                         const DiagramLimits& theLimits)
+    : Interpreter(nk, ks, messages), limits(theLimits) {}
 
 bool BlockParser::execute(ASCIIFile& file) {
   if (!file.rewind()) {
@@ -203,8 +218,8 @@ bool BlockParser::doPass1Line(int whichKey) {
   }
   std::string theName;
   if (!getNewBlockName(theName)) return false;
-  if (theBlocks.entries() >= Blocks::kMaxBlocks) {
-    messages << "Maximum number of blocks is " << Blocks::kMaxBlocks << std::endl;
+  if (theBlocks.entries() >= limits.blocks) {
+    messages << "Maximum number of blocks is " << limits.blocks << std::endl;
     return false;
   }
   theBlocks.append(makeBlock(whichKey, theName));
@@ -233,9 +248,9 @@ bool BlockParser::doPass2Line(int whichKey, ASCIIFile& file) {
     case kOutputKey:
       return connectOutput(*this, doDebug, messages);
     case kSummerKey:
-      return connectSummer(*this, doDebug, messages);
+      return connectSummer(*this, limits.summerInputs, doDebug, messages);
     case kFunctionKey:
-      return connectFunction(*this, file, doDebug, messages);
+      return connectFunction(*this, file, limits, doDebug, messages);
     default:
       // A factor line that no FUNCTION statement's factor parser has read.
       messages << "  switch problem in pass2Line" << std::endl;

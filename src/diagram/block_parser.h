@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "text/diagram_limits.h"
 #include "text/interpreter.h"
 
 class ASCIIFile;
@@ -14,8 +15,10 @@ class Block;
 class BlockParser : public Interpreter {
  public:
   // `ks` holds INPUT, OUTPUT, SUMMER, FUNCTION at 0 to 3 and the ten factor
-  // keywords at 4 to 13. Messages and traces go to `messages`.
-  BlockParser(int nk, const char* const ks[], std::ostream& messages);
+  // keywords at 4 to 13. Messages and traces go to `messages`. The diagram
+  // may be as large as `limits` allow.
+  BlockParser(int nk, const char* const ks[], std::ostream& messages,
+              const DiagramLimits& limits = DiagramLimits::original());
 
   // True when both passes succeeded; otherwise theBlocks is empty and the
   // failure has been reported on the messages.
@@ -43,6 +46,7 @@ class BlockParser : public Interpreter {
   void printStatement(const std::string& aLine) const;
   void pauseForKey() const;
 
+  const DiagramLimits limits;
   short doDebug = 0;
   [[maybe_unused]] short hasErrors = 0;  // errors are not counted: the first ends the parse
 };

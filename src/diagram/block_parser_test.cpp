@@ -429,3 +429,130 @@ TEST_F(BlockParserTest, DebugTracesEveryStepAndWaitsForAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parser with the limits lifted, as zorvante --no-limits runs it.
+class NoLimitsParserTest : public BlockParserTest {
+ protected:
+  // Each parse starts from no blocks, as each run does.
+  Parse parseWith(const std::string& bytes, const DiagramLimits& limits) {
+    theBlocks.clear();
+    out.str("");
+    file = std::make_unique<ASCIIFile>(bytes, out, limits.lineLength);
+    BlockParser parser(14, kBlockKeys, out, limits);
+    bool accepted = parser.execute(*file);
+    return {accepted, out.str()};
+  }
+  Parse parseFree(const std::string& bytes) { return parseWith(bytes, DiagramLimits::none()); }
+};
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int k = 0; k < times; ++k) all += text;
+  return all;
+}
+
+// Each diagram is just past one limit: refused with the limit's own message,
+// taken whole once the limits are lifted.
+TEST_F(NoLimitsParserTest, WhatIsJustPastALimitIsTakenWithoutLimits) {
+  const std::string numpoly11 = "NUMPOLY" + repeated(" 1", 11);
+  const std::string longName = "u" + std::string(124, 'x');
+  const std::string line131 = "INPUT " + longName;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string refused;  // the messages under the original limits
+  };
+  const Case cases[] = {
+      {"ninth block", eightBlocksAnd("OUTPUT y a"),
+       "Maximum number of blocks is 8\n  STATEMENT: \"OUTPUT y a\"\n"},
+      {"fourth summer input", fileOf({"INPUT u", "SUMMER s + u - u + u - s"}),
+       "// ERROR: extra fields in Summer statement\n"
+       "  STATEMENT: \"SUMMER s + u - u + u - s\"\n"},
+      {"eleventh factor",
+       fileOf({"INPUT u", "FUNCTION f u", repeated("POLE -1\r\n", 10) + "ZERO 2"}),
+       "// To many factors.  Max = 10\n  STATEMENT: ZERO 2\n  STATEMENT: \"FUNCTION f u\"\n"},
+      {"eleventh coefficient", fileOf({"INPUT u", "FUNCTION f u", numpoly11}),
+       "// Too many values for NUMPOLY. Max=10\n  STATEMENT: " + numpoly11 +
+           "\n  STATEMENT: \"FUNCTION f u\"\n"},
+      {"line of 131 characters", fileOf({line131, "OUTPUT y " + longName}), "getLine overflow\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(line131.size(), 131u);
+    Parse limited = parseWith(c.bytes, DiagramLimits::original());
+    EXPECT_FALSE(limited.accepted) << c.what;
+    EXPECT_EQ(limited.output, c.refused) << c.what;
+    Parse free = parseFree(c.bytes);
+    EXPECT_TRUE(free.accepted) << c.what;
+    EXPECT_EQ(free.output, "") << c.what;
+  }
+}
+
+TEST_F(NoLimitsParserTest, SummersTakeAnyNumberOfSignedInputs) {
+  for (int inputs : {4, 12}) {
+    std::string summer = "SUMMER s";
+    std::vector<std::pair<int, std::string>> expected;
+    for (int k = 0; k < inputs; ++k) {
+      const int sign = k % 3 == 1 ? -1 : 1;
+      const std::string from = k % 2 ? "u" + std::to_string(k % 5) : "f";
+      summer += std::string(sign > 0 ? " + " : " - ") + from;
+      expected.emplace_back(sign, from);
+    }
+    Parse got = parseFree(fileOf({"INPUT u0", "INPUT u1", "INPUT u2", "INPUT u3", "INPUT u4",
+                                  summer, "FUNCTION f s", "POLE -1", "OUTPUT y f"}));
+    ASSERT_TRUE(got.accepted) << inputs << got.output;
+    const Block* s = block("s");
+    const std::vector<SummerInput> read = s->summerInputs();
+    ASSERT_EQ(read.size(), static_cast<size_t>(inputs)) << "three fields, then the rest";
+    for (int k = 0; k < inputs; ++k) {
+      EXPECT_EQ(read[k].sign, expected[k].first) << inputs << " input " << k + 1;
+      EXPECT_EQ(read[k].from, block(expected[k].second)) << inputs << " input " << k + 1;
+    }
+    EXPECT_EQ(s->moreInputs.size(), static_cast<size_t>(inputs - 3));
+    EXPECT_TRUE(s->isComplete(out));
+  }
+}
+
+// From the fourth input on, a faulty sign has the third input's message.
+TEST_F(NoLimitsParserTest, LaterSignFaultsHaveTheThirdMessage) {
+  const std::string third = "//ERROR: Invalid summer sign\n";
+  struct Case {
+    std::string statement;
+    std::string messages;
+  };
+  const std::vector<Case> cases = {
+      {"SUMMER s + u - u + u * u", third},
+      {"SUMMER s + u - u + u - u + u +u", "// Error: more than one character if field\n" + third},
+      {"SUMMER s" + repeated(" + u", 11) + " 1 u", third},
+      {"SUMMER s" + repeated(" - u", 4) + " u", third},
+      {"SUMMER s + u - u +", "//ERROR: Name is missing\n//ERROR: No FromBlock named \"\"\n"},
+  };
+  for (const Case& c : cases) {
+    Parse got = parseFree(fileOf({"INPUT u", c.statement}));
+    EXPECT_FALSE(got.accepted) << c.statement;
+    EXPECT_EQ(got.output, c.messages + "  STATEMENT: \"" + c.statement + "\"\n") << c.statement;
+    EXPECT_EQ(theBlocks.entries(), 0u);
+  }
+}
+
+TEST_F(NoLimitsParserTest, LongDiagramsKeepEveryBlockAndFactor) {
+  std::string bytes = "INPUT u\r\n";
+  std::string from = "u";
+  for (int k = 0; k < 300; ++k) {
+    const std::string name = "f" + std::to_string(k);
+    bytes += "FUNCTION " + name + " " + from + "\r\n" + repeated("POLE -1\r\n", 12);
+    from = name;
+  }
+  bytes += "FUNCTION p " + from + "\r\nNUMPOLY" + repeated(" 0.5", 500) + "\r\nDENPOLY" +
+           repeated(" 1", 501) + "\r\nOUTPUT y p\r\n";
+  Parse got = parseFree(bytes);
+  ASSERT_TRUE(got.accepted) << got.output;
+  EXPECT_EQ(theBlocks.entries(), 303u);
+  EXPECT_EQ(block("f299")->p->entries(), 12u);
+  ASSERT_EQ(block("p")->p->entries(), 2u);
+  EXPECT_EQ(block("p")->p->factors()[0].values.size(), 500u);
+  EXPECT_EQ(block("p")->p->factors()[1].values.size(), 501u);
+}
+
+}  // namespace

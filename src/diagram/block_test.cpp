@@ -243,3 +243,40 @@ TEST(BlockTest, ShowBlockCallsTheKindsShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A summer's inputs after the third, which only a diagram without limits has,
+// are numbered on from 4 and checked like the first three.
+TEST(BlockTest, SummerInputsAfterTheThird) {
+  SummerBlock s("s");
+  InputBlock a("a"), b("b"), y("y");
+  s.sign1 = 1;
+  s.i1 = &a;
+  s.moreInputs = {{-1, &b}, {1, &a}, {-1, nullptr}};
+  s.toBlock = &y;
+  std::ostringstream out;
+  const std::vector<SummerInput> inputs = s.summerInputs();
+  ASSERT_EQ(inputs.size(), 6u);
+  EXPECT_EQ(inputs[0].from, &a);
+  EXPECT_EQ(inputs[1].sign, 0) << "inputs 2 and 3 not in use";
+  EXPECT_EQ(inputs[3].from, &b);
+  EXPECT_EQ(inputs[3].sign, -1);
+  EXPECT_EQ(s.inputFrom(4, out), &b);
+  EXPECT_EQ(s.inputFrom(5, out), &a);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(s.inputFrom(7, out), nullptr);
+  EXPECT_EQ(out.str(), "error in Block::inputFrom\n");
+
+  out.str("");
+  EXPECT_FALSE(s.isComplete(out));
+  EXPECT_EQ(out.str(), "//ERROR: Input 6 of SummerBlock [s] not connected\n");
+  s.moreInputs.back().from = &b;
+  out.str("");
+  EXPECT_TRUE(s.isComplete(out));
+  s.show(out);
+  EXPECT_EQ(out.str(),
+            "SummerBlock [s]\n   + from: [a]\n   - from: [b]\n   + from: [a]\n   - from: [b]\n");
+}
+
+}  // namespace

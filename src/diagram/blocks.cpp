@@ -10,22 +10,24 @@ Blocks theBlocks;
 Blocks::Blocks() = default;
 Blocks::~Blocks() = default;
 
-void Blocks::append(std::unique_ptr<Block> theBlock) { list.push_back(std::move(theBlock)); }
+void Blocks::append(std::unique_ptr<Block> theBlock) {
+  byName.emplace(theBlock->name, theBlock.get());
+  list.push_back(std::move(theBlock));
+}
 
 Block* Blocks::find(const std::string& name) const {
-  for (const auto& theBlock : list) {
-    if (theBlock->name == name) return theBlock.get();
-  }
-  return nullptr;
+  const auto found = byName.find(name);
+  return found == byName.end() ? nullptr : found->second;
 }
 
 void Blocks::clear() {
   // The state equations were made from these blocks and go with them.
   S.reset();
+  byName.clear();
   list.clear();
 }
 
-int Blocks::numberOfBlocks(short knd) {
+int Blocks::numberOfBlocks(int knd) {
   int number = 0;
   for (const auto& theBlock : list) {
     if (theBlock->kind == knd) theBlock->index = number++;

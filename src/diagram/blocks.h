@@ -2,10 +2,12 @@
 // statements, with the operations over the whole diagram.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "diagram/block.h"
@@ -23,7 +25,7 @@ enum class Generation {
 
 class Blocks {
  public:
-  // The most blocks a diagram may declare.
+  // The most blocks a diagram may declare, unless the limits are lifted.
   static constexpr size_t kMaxBlocks = 8;
 
   Blocks();
@@ -42,7 +44,7 @@ class Blocks {
   std::vector<std::unique_ptr<Block>>::const_iterator end() const { return list.end(); }
 
   // Counts the blocks of kind `knd`, numbering them 0, 1, ... in list order.
-  int numberOfBlocks(short knd);
+  int numberOfBlocks(int knd);
   // Sum of the FUNCTION blocks' denominator degrees.
   int numberOfStateVariables(std::ostream& out) const;
   // Every block completely connected, and at least one INPUT and one OUTPUT;
@@ -57,7 +59,8 @@ class Blocks {
                                     const SignalNames* names = nullptr);
   // The connection matrix (u; c; z) = K * (y; r; z), into the Nb + Nc + Ns
   // rows and Nb + Nr + Ns columns of K, stored column by column.
-  void setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const;
+  void setKValues(double* K, std::ptrdiff_t Nb, std::ptrdiff_t Nr, std::ptrdiff_t Nc,
+                  std::ptrdiff_t Ns) const;
 
   // The state equations of the last generation. Declared only, so that the
   // block list does not depend on the state-space model it is read into.
@@ -65,6 +68,9 @@ class Blocks {
 
  private:
   std::vector<std::unique_ptr<Block>> list;
+  // The first block of each name, so that a diagram of many blocks is not
+  // searched from its start for every name read.
+  std::unordered_map<std::string, Block*> byName;
 };
 
 // The diagram of this run.

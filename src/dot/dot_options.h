@@ -1,5 +1,5 @@
 // The command line of zorvante-dot:
-//   zorvante-dot DIAGRAM
+//   zorvante-dot [--no-limits] DIAGRAM
 #pragma once
 
 #include <string>
@@ -9,7 +9,8 @@
 #include "support/result.h"
 
 struct DotOptions {
-  std::string diagram;  // "-": standard input
+  std::string diagram;    // "-": standard input
+  bool noLimits = false;  // a diagram as large as zorvante --no-limits takes
 };
 
 // Its name, usage line, help and options, for startProgram.

@@ -87,6 +87,14 @@ void writeEdge(std::ostream& out, const Block* from, const Block& to, const char
   out << ";\n";
 }
 
+// A summer's fourth input and any later one has no cell of its own: its sign
+// goes with its arrow.
+void writeSignedEdge(std::ostream& out, const SummerInput& input, const Block& to) {
+  if (input.from == nullptr) return;
+  out << "  " << quoted(input.from->name) << " -> " << quoted(to.name) << " [headlabel=\""
+      << Block::signChar(input.sign) << "\", labelfontsize=16];\n";
+}
+
 void writeEdges(std::ostream& out, const Block& block) {
   switch (block.kind) {
     case kSummerKind: {
@@ -94,6 +102,7 @@ void writeEdges(std::ostream& out, const Block& block) {
       for (int input = 0; input < 3; ++input) {
         if (summerSign(block, input) != 0) writeEdge(out, from[input], block, kSummerPorts[input]);
       }
+      for (const SummerInput& input : block.moreInputs) writeSignedEdge(out, input, block);
       break;
     }
     case kFunctionKind:

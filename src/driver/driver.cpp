@@ -1,10 +1,15 @@
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "diagram/blocks.h"
+#include "diagram/named_signals.h"
+#include "driver/converter_options.h"
 #include "driver/fatal.h"
 #include "driver/load_diagram.h"
 #include "support/version.h"
@@ -17,7 +22,7 @@ const char* const blockKeys[] = {
 namespace {
 
 const char kUsage[] =
-    "Usage: zorvante DIAGRAM [MATFILE]\n"
+    "Usage: zorvante [OPTION...] DIAGRAM [MATFILE]\n"
     "       zorvante --help | -h | --version\n"
     "\n"
     "Checks the block diagram in the file DIAGRAM and writes its state equations\n"
@@ -28,6 +33,13 @@ const char kUsage[] =
     "  MATFILE   the MAT-file to write, named exactly as given (default matlab.mat)\n"
     "  --        ends the options: the next argument is DIAGRAM, whatever it is\n"
     "\n"
+    "Options, before DIAGRAM:\n"
+    "  --no-limits  any number of blocks, summer inputs, factors and coefficients,\n"
+    "               lines of any length; the diagram itself is still 16 MiB at most\n"
+    "  --locations  after a rejected statement, \"  at DIAGRAM:LINE\" names its line\n"
+    "  --names      the MAT-file also holds the signals' names: the text matrices\n"
+    "               inputs, outputs and states\n"
+    "\n"
     "Exit status: 0 no diagram, an empty one or a rejected one (also after --help\n"
     "and --version); 1 the diagram was accepted, and the last line says whether the\n"
     "state equations were written; 2 a fatal error or an unknown option.\n"
@@ -35,21 +47,26 @@ const char kUsage[] =
     "Manual: man zorvante (in the source tree: man -l docs/zorvante.1).\n"
     "The diagram language: docs/language.md.\n";
 
-// The run once the options are dealt with: argv[first] is the diagram.
-int convert(int argc, const char* const argv[], int first, std::ostream& out, std::ostream& err) {
-  if (argc <= first) {
+// The run once the options are dealt with: operands[0] is the diagram.
+int convert(const std::vector<std::string>& operands, const ConverterOptions& options,
+            std::ostream& out, std::ostream& err) {
+  if (operands.empty()) {
     out << "File name describing block diagram is missing" << std::endl;
     return kNothingDone;
   }
-  const std::string MATFileName = argc > first + 1 ? argv[first + 1] : "matlab.mat";
+  const std::string& diagramName = operands[0];
+  const std::string MATFileName = operands.size() > 1 ? operands[1] : "matlab.mat";
 
-  const LoadedDiagram diagram = loadDiagram(argv[first], out, MissingDiagram::kCreate);
+  const LoadedDiagram diagram =
+      loadDiagram(diagramName, out, MissingDiagram::kCreate, options.limits());
   switch (diagram.status) {
     case DiagramLoad::kFatal:
       reportFatal(err, diagram.fatal);
       return kFatal;
-    case DiagramLoad::kEmpty:
     case DiagramLoad::kRejected:
+      if (options.locations) out << "  at " << diagramName << ":" << diagram.line << std::endl;
+      return kNothingDone;
+    case DiagramLoad::kEmpty:
       return kNothingDone;
     case DiagramLoad::kParsed:
       break;
@@ -58,7 +75,10 @@ int convert(int argc, const char* const argv[], int first, std::ostream& out, st
   out << "ZORVANTE - Block diagram input for MATLAB" << std::endl;
   out << "State equations of a linear block diagram\n" << std::endl;
 
-  switch (theBlocks.generateStateEquations(MATFileName, out, diagram.identity)) {
+  const std::optional<SignalNames> names =
+      options.names ? std::optional<SignalNames>(diagramNames(theBlocks)) : std::nullopt;
+  switch (theBlocks.generateStateEquations(MATFileName, out, diagram.identity,
+                                           names ? &*names : nullptr)) {
     case Generation::kGenerated:
       out << "Generated state equations in file " << MATFileName << std::endl;
       break;
@@ -73,23 +93,24 @@ int convert(int argc, const char* const argv[], int first, std::ostream& out, st
   return kDiagramAccepted;
 }
 
-// Only a first argument can be an option; "-" alone is standard input.
 int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-  const std::string first = argc >= 2 ? argv[1] : "";
-  if (first == "--help" || first == "-h") {
-    out << kUsage << std::flush;
-    return kNothingDone;
-  }
-  if (first == "--version") {
-    out << "zorvante " << kZorvanteVersion << std::endl;
-    return kNothingDone;
-  }
-  if (first == "--") return convert(argc, argv, 2, out, err);
-  if (first.size() > 1 && first[0] == '-') {
-    err << "zorvante: unknown option " << first << "\n" << kUsage << std::flush;
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const Result<ConverterCommand> command = readConverterCommand(args);
+  if (!command.ok()) {
+    err << "zorvante: unknown option " << command.error() << "\n" << kUsage << std::flush;
     return kFatal;
   }
-  return convert(argc, argv, 1, out, err);
+  switch (command->action) {
+    case ConverterAction::kHelp:
+      out << kUsage << std::flush;
+      return kNothingDone;
+    case ConverterAction::kVersion:
+      out << "zorvante " << kZorvanteVersion << std::endl;
+      return kNothingDone;
+    case ConverterAction::kConvert:
+      break;
+  }
+  return convert(command->operands, command->options, out, err);
 }
 
 }  // namespace

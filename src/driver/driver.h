@@ -11,8 +11,8 @@ enum ExitStatus {
                          // cannot be solved, or no memory left
 };
 
-// zorvante [--help | -h | --version | --] DIAGRAM [MATFILE]: argv[1] the
-// diagram file ("-" for standard input), argv[2] the MAT-file (default
+// zorvante [OPTION...] DIAGRAM [MATFILE] (driver/converter_options.h): the
+// diagram file ("-" for standard input) and the MAT-file (default
 // "matlab.mat"). Messages go to `out`, fatal errors to `err`.
 int runDriver(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 

@@ -20,7 +20,8 @@ std::string unreadable(const DiagramInput& input) {
 
 }  // namespace
 
-LoadedDiagram loadDiagram(const std::string& name, std::ostream& messages, MissingDiagram missing) {
+LoadedDiagram loadDiagram(const std::string& name, std::ostream& messages, MissingDiagram missing,
+                          const DiagramLimits& limits) {
   theBlocks.clear();
   LoadedDiagram loaded;
   DiagramInput input = readDiagram(name, missing == MissingDiagram::kCreate);
@@ -40,7 +41,7 @@ LoadedDiagram loadDiagram(const std::string& name, std::ostream& messages, Missi
     case DiagramRead::kRead:
       break;
   }
-  ASCIIFile theFile(std::move(input.bytes), messages);
+  ASCIIFile theFile(std::move(input.bytes), messages, limits.lineLength);
   if (theFile.isEmpty()) {
     loaded.status = DiagramLoad::kEmpty;
     loaded.reason = input.status == DiagramRead::kMissing ? unreadable(input) : "empty file";
@@ -50,7 +51,13 @@ LoadedDiagram loadDiagram(const std::string& name, std::ostream& messages, Missi
     }
     return loaded;
   }
-  BlockParser makeBlocks(nBlockKeys, blockKeys, messages);
-  loaded.status = makeBlocks.execute(theFile) ? DiagramLoad::kParsed : DiagramLoad::kRejected;
+  BlockParser makeBlocks(nBlockKeys, blockKeys, messages, limits);
+  if (makeBlocks.execute(theFile)) {
+    loaded.status = DiagramLoad::kParsed;
+  } else {
+    // The parse ends at the line it read last, the one refused.
+    loaded.status = DiagramLoad::kRejected;
+    loaded.line = theFile.lineNumber();
+  }
   return loaded;
 }

@@ -3,11 +3,13 @@
 // parsed into theBlocks.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "text/diagram_input.h"
+#include "text/diagram_limits.h"
 
 enum class DiagramLoad {
   kParsed,    // theBlocks holds the connected blocks of the diagram
@@ -35,7 +37,12 @@ struct LoadedDiagram {
   // regular file", "cannot read: Is a directory", "larger than 16 MiB" or
   // "empty file".
   std::string reason;
+  // For kRejected: the number, from 1, of the line whose statement was
+  // refused (a factor line's own, a line too long), for --locations.
+  size_t line = 0;
 };
 
-// Loads the diagram `name`; zorvante's messages go to `messages`.
-LoadedDiagram loadDiagram(const std::string& name, std::ostream& messages, MissingDiagram missing);
+// Loads the diagram `name`, as large as `limits` allow; zorvante's messages go
+// to `messages`.
+LoadedDiagram loadDiagram(const std::string& name, std::ostream& messages, MissingDiagram missing,
+                          const DiagramLimits& limits = DiagramLimits::original());

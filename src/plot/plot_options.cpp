@@ -9,14 +9,15 @@ namespace {
 
 // The usage line, and the lines of --help after it.
 const char kPlotUsage[] =
-    "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T] [--freq W1:W2] "
-    "[--points N] [-o FILE] [--data] FILE.mat";
+    "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
+    "[--freq W1:W2] [--points N] [-o FILE] [--data] FILE.mat";
 
 const char kPlotHelp[] =
     "Draws the system a, b, c, d of a MAT-file with gnuplot.\n"
     "  --step             the response of every output to a unit step on each input\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT and OUTPUT blocks\n"
+    "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode: from W1 to W2 rad/s (default: two decades beyond the\n"
     "                     poles and zeros)\n"
@@ -115,7 +116,8 @@ const ProgramInfo& plotProgram() {
        {"--freq", true, ""},
        {"--points", true, ""},
        {"-o", true, ""},
-       {"--data", false, ""}},
+       {"--data", false, ""},
+       {"--no-limits", false, ""}},
   };
   return program;
 }
@@ -130,6 +132,8 @@ Result<PlotOptions> plotOptions(const CommandLine& commandLine) {
       bode = true;
     } else if (option.name == "--data") {
       o.data = true;
+    } else if (option.name == "--no-limits") {
+      o.noLimits = true;
     } else {
       Status set = setValue(option.name, *option.value, o);
       if (!set.ok()) return set.failure();

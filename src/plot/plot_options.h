@@ -20,6 +20,7 @@ struct PlotOptions {
   PlotKind kind = PlotKind::kStep;
   std::string matFile;
   std::optional<std::string> diagram;
+  bool noLimits = false;                    // the diagram as large as zorvante --no-limits takes
   std::optional<double> time;               // seconds, > 0
   std::optional<double> freqLow, freqHigh;  // rad/s, 0 < low < high
   std::optional<int> points;                // 2 ... kMaxPoints

@@ -3,16 +3,21 @@
 const ProgramInfo& showProgram() {
   static const ProgramInfo program = {
       "zorvante-show",
-      "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--tf] [--json] FILE.mat",
+      "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] FILE.mat",
       "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
       "  --long             15 significant digits instead of 6\n"
       "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
       "                     blocks (default: u1..., y1..., x1...)\n"
+      "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
       "  --tf               instead, every transfer function with its zeros, poles and DC\n"
       "                     gain, the eigenvalues of a and the stability\n"
       "  --json             the system, its eigenvalues and stability (with --tf the\n"
       "                     transfer functions too) as one JSON document\n",
-      {{"--long", false, ""}, {"--diagram", true, ""}, {"--tf", false, ""}, {"--json", false, ""}},
+      {{"--long", false, ""},
+       {"--diagram", true, ""},
+       {"--tf", false, ""},
+       {"--json", false, ""},
+       {"--no-limits", false, ""}},
   };
   return program;
 }
@@ -26,6 +31,8 @@ Result<ShowOptions> showOptions(const CommandLine& commandLine) {
       options.tf = true;
     } else if (option.name == "--json") {
       options.json = true;
+    } else if (option.name == "--no-limits") {
+      options.noLimits = true;
     } else if (option.name == "--diagram") {
       if (option.value->empty()) return Failure{"--diagram needs a value"};
       options.diagram = *option.value;

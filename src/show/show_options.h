@@ -13,6 +13,7 @@
 struct ShowOptions {
   int digits = kShortDigits;           // significant digits of the numbers
   std::optional<std::string> diagram;  // names the signals
+  bool noLimits = false;               // the diagram as large as zorvante --no-limits takes
   bool tf = false;                     // transfer functions, zeros, poles, DC gains
   bool json = false;                   // one JSON document
   std::string matFile;

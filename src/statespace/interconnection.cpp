@@ -17,7 +17,7 @@ namespace {
 
 // The column of K that stands for the signal `source` delivers, or -1 for a
 // block that delivers none.
-int sourceColumn(const Block* source, short Nb, short Nr) {
+Eigen::Index sourceColumn(const Block* source, Eigen::Index Nb, Eigen::Index Nr) {
   if (source == nullptr) return -1;
   switch (source->kind) {
     case kFunctionKind:
@@ -32,10 +32,10 @@ int sourceColumn(const Block* source, short Nb, short Nr) {
 }
 
 // A block that one summer names more than once counts each time.
-void addEntry(double* K, short nRows, int row, const Block* source, double value, short Nb,
-              short Nr) {
-  const int column = sourceColumn(source, Nb, Nr);
-  if (column >= 0) K[indx(static_cast<short>(row), static_cast<short>(column), nRows)] += value;
+void addEntry(double* K, Eigen::Index nRows, Eigen::Index row, const Block* source, double value,
+              Eigen::Index Nb, Eigen::Index Nr) {
+  const Eigen::Index column = sourceColumn(source, Nb, Nr);
+  if (column >= 0) K[indx(row, column, nRows)] += value;
 }
 
 }  // namespace
@@ -45,11 +45,11 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
                                           const SignalNames* names) {
   if (!isComplete(out)) return Generation::kNotGenerated;
 
-  const short n = static_cast<short>(numberOfStateVariables(out));
-  const short Nb = static_cast<short>(numberOfBlocks(kFunctionKind));
-  const short Nr = static_cast<short>(numberOfBlocks(kInputKind));
-  const short Nc = static_cast<short>(numberOfBlocks(kOutputKind));
-  const short Ns = static_cast<short>(numberOfBlocks(kSummerKind));
+  const Eigen::Index n = numberOfStateVariables(out);
+  const Eigen::Index Nb = numberOfBlocks(kFunctionKind);
+  const Eigen::Index Nr = numberOfBlocks(kInputKind);
+  const Eigen::Index Nc = numberOfBlocks(kOutputKind);
+  const Eigen::Index Ns = numberOfBlocks(kSummerKind);
 
   // Consecutive runs of state variables, in list order.
   int accum = 0;
@@ -81,8 +81,9 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   return Generation::kGenerated;
 }
 
-void Blocks::setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const {
-  const short nRows = Nb + Nc + Ns;
+void Blocks::setKValues(double* K, Eigen::Index Nb, Eigen::Index Nr, Eigen::Index Nc,
+                        Eigen::Index Ns) const {
+  const Eigen::Index nRows = Nb + Nc + Ns;
   std::fill_n(K, nRows * (Nb + Nr + Ns), 0.0);
   for (const auto& theBlock : list) {
     switch (theBlock->kind) {
@@ -92,16 +93,13 @@ void Blocks::setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const
       case kOutputKind:
         addEntry(K, nRows, Nb + theBlock->index, theBlock->i1, 1.0, Nb, Nr);
         break;
-      case kSummerKind: {
-        const int signs[] = {theBlock->sign1, theBlock->sign2, theBlock->sign3};
-        const Block* const inputs[] = {theBlock->i1, theBlock->i2, theBlock->i3};
-        for (int k = 0; k < 3; ++k) {
-          if (signs[k] == 0) continue;
-          addEntry(K, nRows, Nb + Nc + theBlock->index, inputs[k], static_cast<double>(signs[k]),
+      case kSummerKind:
+        for (const SummerInput& input : theBlock->summerInputs()) {
+          if (input.sign == 0) continue;
+          addEntry(K, nRows, Nb + Nc + theBlock->index, input.from, static_cast<double>(input.sign),
                    Nb, Nr);
         }
         break;
-      }
       default:
         break;
     }

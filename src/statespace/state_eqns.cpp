@@ -25,7 +25,8 @@ void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) 
 
 }  // namespace
 
-StateEqns::StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin)
+StateEqns::StateEqns(Eigen::Index nin, Eigen::Index Nbin, Eigen::Index Nrin, Eigen::Index Ncin,
+                     Eigen::Index Nsin)
     : B(Eigen::MatrixXd::Zero(nin, Nbin)),
       C(Eigen::MatrixXd::Zero(Nbin, nin)),
       D(Eigen::MatrixXd::Zero(Nbin, Nbin)),
@@ -144,7 +145,7 @@ void coutpoly(const double* poly, unsigned ncoefs, std::ostream& out) {
   out << "\n" << std::flush;
 }
 
-int indx(short i, short j, short nrows) { return i + j * nrows; }
+Eigen::Index indx(Eigen::Index i, Eigen::Index j, Eigen::Index nrows) { return i + j * nrows; }
 
 void printMatrix(std::ostream& out, const Eigen::MatrixXd& m) {
   // Elements keep the width the stream was given; the counts never take it.

@@ -21,7 +21,8 @@ class StateEqns {
  public:
   // Counts of state variables, FUNCTION, INPUT, OUTPUT and SUMMER blocks.
   // A to H are created as zero matrices.
-  StateEqns(short nin, short Nbin, short Nrin, short Ncin, short Nsin);
+  StateEqns(Eigen::Index nin, Eigen::Index Nbin, Eigen::Index Nrin, Eigen::Index Ncin,
+            Eigen::Index Nsin);
 
   // Realises one FUNCTION block whose index and n_index are set. False, after
   // its message on `out`, for an improper transfer function, a zero leading
@@ -58,7 +59,7 @@ class StateEqns {
   Eigen::MatrixXd Ap, Bp, Gp, Hp;
   Eigen::MatrixXd A, B, C, D;
   Eigen::MatrixXd E, F, G, H;
-  short n, Nb, Nr, Nc, Ns;
+  Eigen::Index n, Nb, Nr, Nc, Ns;
 };
 
 // Divides u by v (ascending coefficients); q and r hold at least nucoefs
@@ -68,6 +69,6 @@ void polydiv(const double* u, unsigned nucoefs, const double* v, unsigned nvcoef
 // Prints the coefficients highest power first (diagnostic).
 void coutpoly(const double* poly, unsigned ncoefs, std::ostream& out);
 // Position of element (i, j) in a column-major matrix of nrows rows.
-int indx(short i, short j, short nrows);
+Eigen::Index indx(Eigen::Index i, Eigen::Index j, Eigen::Index nrows);
 // "RxC [\n", each row's elements separated by blanks, then "]".
 void printMatrix(std::ostream& out, const Eigen::MatrixXd& m);

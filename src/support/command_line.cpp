@@ -1,6 +1,7 @@
 #include "support/command_line.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,12 @@ bool CommandLine::has(const std::string& name) const {
 }
 
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args,
-                                     const std::vector<OptionSpec>& table, OptionOrder order) {
+                                     const std::vector<OptionSpec>& table, OptionOrder order,
+                                     std::string* refused) {
+  auto refuse = [refused](const std::string& arg, std::string why) {
+    if (refused) *refused = arg;
+    return Failure{std::move(why)};
+  };
   CommandLine line;
   bool optionsEnded = false;
   for (size_t k = 0; k < args.size(); ++k) {
@@ -39,16 +45,17 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args,
     // Only a long option carries its value after "=": "-o=x" is no "-o".
     const size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
     const OptionSpec* spec = find(table, arg.substr(0, equals));
-    if (!spec) return Failure{"unknown option " + arg};
+    if (!spec) return refuse(arg, "unknown option " + arg);
     GivenOption given{spec->name, std::nullopt};
     if (equals != std::string::npos) {
-      if (!spec->takesValue) return Failure{spec->name + " takes no value"};
+      if (!spec->takesValue) return refuse(arg, spec->name + " takes no value");
       given.value = arg.substr(equals + 1);
     } else if (spec->takesValue) {
-      if (k + 1 == args.size()) return Failure{spec->name + " needs a value"};
+      if (k + 1 == args.size()) return refuse(arg, spec->name + " needs a value");
       given.value = args[++k];
     }
     line.options.push_back(std::move(given));
+    if (spec->endsReading) break;
   }
   return line;
 }

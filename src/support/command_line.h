@@ -9,6 +9,8 @@
 //   start with "-".
 // - Options and operands come in any order, or with OptionOrder::
 //   kBeforeOperands the first operand ends the options.
+// - An option marked `endsReading` (zorvante's --help) ends the reading: the
+//   arguments after it are not looked at, right or wrong.
 //
 // The parser only reads the grammar; what a value means, and which operands a
 // program needs, is the program's to check.
@@ -25,6 +27,7 @@ struct OptionSpec {
   std::string name;  // "--diagram", or a short one, "-o"
   bool takesValue = false;
   std::string alias;  // another name for it, "-h" for "--help"; empty for none
+  bool endsReading = false;
 };
 
 enum class OptionOrder {
@@ -53,7 +56,9 @@ struct CommandLine {
 // Reads `args`, the arguments without the program's name, against `table`.
 // Fails with one line: "unknown option ARG", "NAME needs a value" (the last
 // argument is an option that takes one) or "NAME takes no value"
-// ("--flag=VALUE").
+// ("--flag=VALUE"). On a failure the argument at fault is stored in
+// `refused`, when given.
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args,
                                      const std::vector<OptionSpec>& table,
-                                     OptionOrder order = OptionOrder::kAnywhere);
+                                     OptionOrder order = OptionOrder::kAnywhere,
+                                     std::string* refused = nullptr);

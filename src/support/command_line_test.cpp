@@ -118,3 +118,47 @@ TEST(CommandLine, KnowsWhichOptionsWereGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// An option that ends the reading, as zorvante's --help: what follows is not
+// read, right or wrong. And the argument at fault, for a program that words
+// the fault its own way.
+TEST(CommandLine, EndsReadingAndNamesTheArgumentRefused) {
+  const std::vector<OptionSpec> table = {
+      {"--stop", false, "-s", true}, {"--flag", false, ""}, {"--value", true, ""}};
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> options;
+    std::vector<std::string> operands;
+    const char* refused;  // "" when the command line is right
+  };
+  const Row rows[] = {
+      {{"--stop", "--bogus", "x"}, {"--stop"}, {}, ""},
+      {{"--flag", "-s", "--value"}, {"--flag", "--stop"}, {}, ""},
+      {{"--bogus", "--stop"}, {}, {}, "--bogus"},
+      {{"--flag=1", "--stop"}, {}, {}, "--flag=1"},
+      {{"--stop=1"}, {}, {}, "--stop=1"},
+      {{"--value"}, {}, {}, "--value"},
+      {{"-x"}, {}, {}, "-x"},
+      {{"a", "--stop", "--bogus"}, {}, {"a", "--stop", "--bogus"}, ""},
+      {{"--", "--stop"}, {}, {"--stop"}, ""},
+  };
+  for (const Row& row : rows) {
+    std::string refused = "(unset)";
+    Result<CommandLine> line =
+        parseCommandLine(row.args, table, OptionOrder::kBeforeOperands, &refused);
+    const std::string shown = testing::PrintToString(row.args);
+    if (*row.refused) {
+      EXPECT_FALSE(line.ok()) << shown;
+      EXPECT_EQ(refused, row.refused) << shown;
+      continue;
+    }
+    ASSERT_TRUE(line.ok()) << shown << line.error();
+    EXPECT_EQ(written(*line), row.options) << shown;
+    EXPECT_EQ(line->operands, row.operands) << shown;
+    EXPECT_EQ(refused, "(unset)") << shown;
+  }
+}
+
+}  // namespace

@@ -3,8 +3,9 @@
 #include "diagram/blocks.h"
 #include "driver/load_diagram.h"
 
-Status loadToolDiagram(const std::string& name, std::ostream& messages) {
-  const LoadedDiagram diagram = loadDiagram(name, messages, MissingDiagram::kRefuse);
+Status loadToolDiagram(const std::string& name, std::ostream& messages,
+                       const DiagramLimits& limits) {
+  const LoadedDiagram diagram = loadDiagram(name, messages, MissingDiagram::kRefuse, limits);
   switch (diagram.status) {
     case DiagramLoad::kParsed:
       return {};
@@ -18,8 +19,9 @@ Status loadToolDiagram(const std::string& name, std::ostream& messages) {
 }
 
 Result<SignalNames> diagramSignalNames(const std::string& diagram, const StateSpace& system,
-                                       const std::string& systemFile, std::ostream& messages) {
-  Status loaded = loadToolDiagram(diagram, messages);
+                                       const std::string& systemFile, std::ostream& messages,
+                                       const DiagramLimits& limits) {
+  Status loaded = loadToolDiagram(diagram, messages, limits);
   if (!loaded.ok()) return loaded.failure();
   SignalNames names = diagramNames(theBlocks);
   Status fits = namesFit(names, diagram, system, systemFile);
@@ -29,9 +31,10 @@ Result<SignalNames> diagramSignalNames(const std::string& diagram, const StateSp
 
 Result<SignalNames> toolSignalNames(const std::optional<std::string>& diagram,
                                     const SystemFile& file, const std::string& systemFile,
-                                    std::ostream& messages, std::vector<std::string>& notes) {
+                                    std::ostream& messages, std::vector<std::string>& notes,
+                                    const DiagramLimits& limits) {
   // A diagram named on the command line is the user's choice: the file's own
   // names are not even looked at.
-  if (diagram) return diagramSignalNames(*diagram, *file.system, systemFile, messages);
+  if (diagram) return diagramSignalNames(*diagram, *file.system, systemFile, messages, limits);
   return fileNames(file.variables, *file.system, notes);
 }

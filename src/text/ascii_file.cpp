@@ -1,9 +1,10 @@
 #include "text/ascii_file.h"
 
+#include <algorithm>
 #include <utility>
 
-ASCIIFile::ASCIIFile(std::string theBytes, std::ostream& out)
-    : bytes(std::move(theBytes)), messages(out) {}
+ASCIIFile::ASCIIFile(std::string theBytes, std::ostream& out, size_t maxLineLength)
+    : bytes(std::move(theBytes)), messages(out), maxLength(maxLineLength) {}
 
 bool ASCIIFile::rewind() {
   position = 0;
@@ -23,9 +24,9 @@ bool ASCIIFile::getLine(std::string& line) {
   const size_t lineEnd = bytes.find('\n', position);
   const size_t length = (lineEnd == std::string::npos ? bytes.size() : lineEnd) - position;
   // Even a CR LF end would leave more than the longest text; the rest of the
-  // line stays unread.
-  if (length > kMaxLineLength + 1) {
-    position += kMaxLineLength + 2;
+  // line stays unread. (Written so that no limit at all cannot wrap round.)
+  if (length >= 2 && length - 2 >= maxLength) {
+    position += maxLength + 2;
     return reportOverflow();
   }
   std::string text = bytes.substr(position, length);
@@ -38,9 +39,16 @@ bool ASCIIFile::getLine(std::string& line) {
     EOFfound = false;
     if (!text.empty() && text.back() == '\r') text.pop_back();
   }
-  if (text.size() > kMaxLineLength) return reportOverflow();
+  if (text.size() > maxLength) return reportOverflow();
   line.assign(text.c_str());
   return true;
 }
 
 void ASCIIFile::resetLine() { position = mark; }
+
+size_t ASCIIFile::lineNumber() const {
+  // Asked once, for a statement refused: counting is cheaper than keeping count
+  // through every rewind and step back.
+  const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(mark);
+  return 1 + static_cast<size_t>(std::count(bytes.begin(), start, '\n'));
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/diagram_limits.h"
+
 namespace {
 
 // Every line getLine delivers, then whether the reader stopped at an overflow.
@@ -117,6 +119,82 @@ TEST(ASCIIFileTest, IsEmpty) {
   std::ostringstream out;
   EXPECT_TRUE(ASCIIFile("", out).isEmpty());
   EXPECT_FALSE(ASCIIFile("\n", out).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The number of the line each getLine read, whatever ends the lines; a step
+// back gives the same line its number again.
+TEST(ASCIIFileLineNumber, CountsLinesAsEditorsDo) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<size_t> numbers;  // after each getLine that delivers a line
+  };
+  const Case cases[] = {
+      {"CR LF", "A\r\nB\r\nC\r\n", {1, 2, 3}},
+      {"LF", "A\nB\nC\n", {1, 2, 3}},
+      {"empty lines count", "A\r\n\r\n\r\nB\r\n", {1, 2, 3, 4}},
+      {"no line end at the end", "A\nB", {1, 2}},
+      {"a CR alone ends no line", "A\rB\nC\n", {1, 2}},
+      {"mixed ends", "A\r\nB\nC\r\n", {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    ASCIIFile file(c.bytes, out);
+    std::vector<size_t> numbers;
+    std::string line;
+    while (file.getLine(line)) {
+      numbers.push_back(file.lineNumber());
+      file.resetLine();
+      ASSERT_TRUE(file.getLine(line)) << c.what;
+      EXPECT_EQ(file.lineNumber(), numbers.back()) << c.what << ": after a step back";
+    }
+    EXPECT_EQ(numbers, c.numbers) << c.what;
+    ASSERT_TRUE(file.rewind());
+    ASSERT_TRUE(file.getLine(line));
+    EXPECT_EQ(file.lineNumber(), 1u) << c.what << ": after a rewind";
+  }
+}
+
+TEST(ASCIIFileLineNumber, NamesTheLineTooLong) {
+  std::ostringstream out;
+  ASCIIFile file("A\r\nB\r\n" + std::string(131, 'x') + "\r\nC\r\n", out);
+  std::string line;
+  while (file.getLine(line)) {
+  }
+  ASSERT_TRUE(file.overflowed());
+  EXPECT_EQ(file.lineNumber(), 3u);
+}
+
+// Without a limit a line of any length is one line, and the limit given is
+// the longest line taken.
+TEST(ASCIIFileLineLength, TheLimitGivenHolds) {
+  struct Case {
+    size_t limit;
+    size_t length;
+    bool taken;
+  };
+  const Case cases[] = {
+      {ASCIIFile::kMaxLineLength, 130, true},
+      {ASCIIFile::kMaxLineLength, 131, false},
+      {200, 200, true},
+      {200, 201, false},
+      {DiagramLimits::kNone, 1000000, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* end : {"\r\n", "\n", ""}) {
+      std::ostringstream out;
+      const std::string text(c.length, 'x');
+      ASCIIFile file(text + end + (*end ? std::string("B") + end : ""), out, c.limit);
+      std::string line;
+      const bool read = file.getLine(line);
+      EXPECT_EQ(read && line == text, c.taken) << c.limit << " " << c.length;
+      EXPECT_EQ(out.str(), c.taken ? "" : "getLine overflow\n") << c.limit << " " << c.length;
+    }
+  }
 }
 
 }  // namespace

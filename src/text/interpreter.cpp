@@ -192,10 +192,10 @@ bool Interpreter::getChar(char& character) {
   return true;
 }
 
-bool Interpreter::getDoubles(std::vector<double>& values, int maxValues) {
+bool Interpreter::getDoubles(std::vector<double>& values, size_t maxValues) {
   values.clear();
   double aValue;
-  while (moreFields() && static_cast<int>(values.size()) < maxValues && getDouble(aValue)) {
+  while (moreFields() && values.size() < maxValues && getDouble(aValue)) {
     values.push_back(aValue);
   }
   return !values.empty();

@@ -34,7 +34,7 @@ class Interpreter {
   bool getChar(char& character);
   // Reads numbers until the line ends, a field is no number, or maxValues
   // numbers are read. True when at least one was read.
-  bool getDoubles(std::vector<double>& values, int maxValues);
+  bool getDoubles(std::vector<double>& values, size_t maxValues);
 
   void stripToken(const std::string& token);
   void removeWhitespace();

@@ -10,7 +10,9 @@ const char* const factorKeys[nFactorKeys] = {"ZERO",  "NUMPOLY", "CONSTANT",   "
 
 namespace {
 
-constexpr int kMaxValues = 10;
+// The numbers a root or quadratic line reads: more than two are too many
+// whatever the limits, and reading stops here as it always has.
+constexpr size_t kMaxValues = 10;
 
 void echoStatement(std::ostream& out, const std::string& aLine) {
   out << "  STATEMENT: " << aLine << std::endl;
@@ -18,11 +20,12 @@ void echoStatement(std::ostream& out, const std::string& aLine) {
 
 }  // namespace
 
-FactorParser::FactorParser(int nk, const char* const ks[], std::ostream& messages)
-    : Interpreter(nk, ks, messages) {}
+FactorParser::FactorParser(int nk, const char* const ks[], std::ostream& messages,
+                           const DiagramLimits& theLimits)
+    : Interpreter(nk, ks, messages), limits(theLimits) {}
 
 std::unique_ptr<Factors> FactorParser::execute(ASCIIFile& file) {
-  auto theFactors = std::make_unique<Factors>();
+  auto theFactors = std::make_unique<Factors>(limits.factors);
   std::string aLine;
   while (true) {
     if (!file.getLine(aLine)) {
@@ -114,10 +117,13 @@ std::unique_ptr<Factor> FactorParser::rootLine(int whichKey) {
 std::unique_ptr<Factor> FactorParser::polynomialLine(int whichKey) {
   const char* what = factorKeys[whichKey];
   std::vector<double> theValues;
-  if (!getDoubles(theValues, kMaxValues)) return nullptr;
-  // An eleventh coefficient and an unreadable one are both left over.
+  if (!getDoubles(theValues, limits.coefficients)) return nullptr;
+  // An eleventh coefficient and an unreadable one are both left over. With no
+  // limit only an unreadable one can be, which the interpreter has reported.
   if (moreFields()) {
-    messages << "// Too many values for " << what << ". Max=10" << std::endl;
+    if (limits.coefficients != DiagramLimits::kNone) {
+      messages << "// Too many values for " << what << ". Max=" << limits.coefficients << std::endl;
+    }
     return nullptr;
   }
   if (doDebug) {

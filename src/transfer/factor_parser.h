@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "text/diagram_limits.h"
 #include "text/interpreter.h"
 #include "transfer/factor.h"
 #include "transfer/factors.h"
@@ -29,7 +30,10 @@ class FactorParser : public Interpreter {
     FUNCTION
   };
 
-  FactorParser(int nk, const char* const ks[], std::ostream& messages);
+  // At most `limits.factors` factors, of at most `limits.coefficients`
+  // coefficients a polynomial.
+  FactorParser(int nk, const char* const ks[], std::ostream& messages,
+               const DiagramLimits& limits = DiagramLimits::original());
 
   // Reads factor lines from the file's position up to the next block
   // statement, which it gives back to the file, or to the end of the file.
@@ -49,6 +53,7 @@ class FactorParser : public Interpreter {
   std::unique_ptr<Factor> quadraticLine(int whichKey);
   void trace(const char* text) const;
 
+  const DiagramLimits limits;
   bool doDebug = false;
 };
 

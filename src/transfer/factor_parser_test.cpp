@@ -308,3 +308,94 @@ TEST(FactorParserTest, TracesStayOffByDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+ParseResult parseFree(const std::string& bytes) {
+  std::ostringstream out;
+  const DiagramLimits none = DiagramLimits::none();
+  ASCIIFile file(bytes, out, none.lineLength);
+  FactorParser parser(nFactorKeys, factorKeys, out, none);
+  ParseResult run;
+  run.result = parser.execute(file);
+  run.output = out.str();
+  run.nextRead = file.getLine(run.nextLine);
+  return run;
+}
+
+std::string numbers(int count, double first, double step) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += " " + std::to_string(first + k * step);
+  return text;
+}
+
+// Without limits a block has any number of factors, a polynomial any number
+// of coefficients, each kept in the order written.
+TEST(FactorParserNoLimits, TakesAnyNumberOfFactorsAndCoefficients) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t factors;
+    size_t lastValues;  // values of the last factor
+  };
+  std::string manyPoles;
+  for (int k = 0; k < 250; ++k) manyPoles += "POLE -" + std::to_string(k + 1) + "\r\n";
+  const Case cases[] = {
+      {"eleven factors", manyPoles.substr(0, manyPoles.find("POLE -12")), 11, 2},
+      {"250 factors", manyPoles, 250, 2},
+      {"NUMPOLY of 11", "NUMPOLY" + numbers(11, 1, 1) + "\r\n", 1, 11},
+      {"DENPOLY of 500", "DENPOLY" + numbers(500, 0.5, 0.25) + "\r\n", 1, 500},
+      {"NUMPOLY of 500 then a factor", "NUMPOLY" + numbers(500, 1, 0) + "\r\nPOLE -1\r\n", 2, 2},
+  };
+  for (const Case& c : cases) {
+    ParseResult run = parseFree(c.bytes + "INPUT r\r\n");
+    ASSERT_NE(run.result, nullptr) << c.what << run.output;
+    EXPECT_EQ(run.output, "") << c.what;
+    ASSERT_EQ(run.result->entries(), c.factors) << c.what;
+    EXPECT_EQ(run.result->factors().back().values.size(), c.lastValues) << c.what;
+    EXPECT_EQ(run.nextLine, "INPUT r") << c.what << ": the block statement is given back";
+  }
+}
+
+TEST(FactorParserNoLimits, DenominatorOf500CoefficientsIsStoredAscending) {
+  ParseResult run = parseFree("DENPOLY" + numbers(500, 0.5, 0.25) + "\r\n");
+  ASSERT_NE(run.result, nullptr);
+  const std::vector<double>& stored = run.result->factors()[0].values;
+  ASSERT_EQ(stored.size(), 500u);
+  EXPECT_EQ(stored.back(), 0.5) << "the first written is the highest power";
+  EXPECT_EQ(stored.front(), 0.5 + 499 * 0.25);
+  std::ostringstream out;
+  run.result->calcPoly(denominator, out);
+  EXPECT_EQ(run.result->denDegree, 499u);
+}
+
+// Every other rule stays, but no message about a limit is given.
+TEST(FactorParserNoLimits, OtherRejectionsStayWithoutTheLimitsMessages) {
+  struct Case {
+    std::string line;
+    std::string messages;
+  };
+  const Case cases[] = {
+      {"NUMPOLY" + numbers(12, 1, 1) + " x", "//ERROR: error in double: x\n"},
+      {"DENPOLY 1 2 y", "//ERROR: error in double: y\n"},
+      {"ZERO" + numbers(12, 1, 1), "// Too many fields for ZERO\n"},
+      {"POLE 1 2 3", "// Too many fields for POLE\n"},
+      {"NUMQUAD" + numbers(11, 1, 1), "// Too many fields for NUMQUAD\n"},
+      {"CONSTANT 1 2", "// Too many fields for CONSTANT\n"},
+      {"NUMPOLY", ""},
+  };
+  for (const Case& c : cases) {
+    ParseResult run = parseFree("POLE -1\r\n" + c.line + "\r\n");
+    EXPECT_EQ(run.result, nullptr) << c.line;
+    EXPECT_EQ(run.output, c.messages + "  STATEMENT: " + c.line + "\n") << c.line;
+  }
+}
+
+TEST(FactorParserNoLimits, ALineOfAnyLengthIsOneLine) {
+  const std::string line = "POLE -1" + std::string(100000, ' ');
+  ParseResult run = parseFree(line + "\r\nPOLE -2\r\n");
+  ASSERT_NE(run.result, nullptr) << run.output;
+  EXPECT_EQ(run.result->entries(), 2u);
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 #include <utility>
 
 bool Factors::add(const Factor& theFactor, std::ostream& out) {
-  if (count < maxCount) {
+  if (static_cast<size_t>(count) < maxCount) {
     ++count;
     list.push_back(theFactor);
     return true;

@@ -2,6 +2,7 @@
 // written, and the numerator and denominator polynomials they multiply out to.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <vector>
 
@@ -14,7 +15,10 @@ constexpr int denominator = 2;
 
 class Factors {
  public:
-  // Appends a factor; the eleventh is refused with a message on `out`.
+  // A list of at most `maxFactors` factors.
+  explicit Factors(size_t maxFactors = 10) : maxCount(maxFactors) {}
+
+  // Appends a factor; one past maxCount is refused with a message on `out`.
   bool add(const Factor& theFactor, std::ostream& out);
   // Multiplies out the factors of side `which` into numPoly/numDegree or
   // denPoly/denDegree. A skipped factor says so on `out`, at every call.
@@ -28,8 +32,8 @@ class Factors {
   size_t entries() const { return list.size(); }
   const std::vector<Factor>& factors() const { return list; }
 
-  short count = 0;
-  const short maxCount = 10;
+  int count = 0;  // a factor line takes 5 bytes or more: no 16 MiB diagram fills an int
+  const size_t maxCount;
   Polynomial numPoly{1.0};
   Polynomial denPoly{1.0};
   unsigned numDegree = 0;

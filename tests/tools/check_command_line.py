@@ -25,10 +25,11 @@ import tempfile
 ORDINARY_ID = 65534
 
 USAGE = {
-    "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--tf] [--json] FILE.mat\n",
-    "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T] "
+    "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] "
+            "FILE.mat\n",
+    "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
             "[--freq W1:W2] [--points N] [-o FILE] [--data] FILE.mat\n",
-    "dot": "Usage: zorvante-dot DIAGRAM\n",
+    "dot": "Usage: zorvante-dot [--no-limits] DIAGRAM\n",
 }
 
 HELP = {
@@ -37,6 +38,7 @@ HELP = {
     "  --long             15 significant digits instead of 6\n"
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
     "                     blocks (default: u1..., y1..., x1...)\n"
+    "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
     "  --tf               instead, every transfer function with its zeros, poles and DC\n"
     "                     gain, the eigenvalues of a and the stability\n"
     "  --json             the system, its eigenvalues and stability (with --tf the\n"
@@ -46,6 +48,7 @@ HELP = {
     "  --step             the response of every output to a unit step on each input\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT and OUTPUT blocks\n"
+    "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode: from W1 to W2 rad/s (default: two decades beyond the\n"
     "                     poles and zeros)\n"
@@ -55,7 +58,8 @@ HELP = {
     "  --data             the numbers as CSV on standard output instead of a picture\n",
     "dot": USAGE["dot"] +
     "Prints a diagram as a Graphviz DOT graph: zorvante-dot d.dia | dot -Tpng -o d.png\n"
-    "  DIAGRAM            the diagram file, drawn as written; - reads standard input\n",
+    "  DIAGRAM            the diagram file, drawn as written; - reads standard input\n"
+    "  --no-limits        takes a diagram as large as zorvante --no-limits does\n",
 }
 
 # gain.mat: y = 2 u without states; loop.dia names its signals U and Y.
