@@ -123,8 +123,14 @@ def make_mat(zorvante, example, work):
     return mat
 
 
-def check_formats(plot, mat, diagram, inputs, words, work):
-    for kind, height in (("--step", 480), ("--bode", 720)):
+def picture_size(kind, outputs, inputs, notes=1):
+    """A cell of 560 by 400 (step) or 600 (Bode) pixels per output/input pair,
+    and a band of 40 pixels above for the title and 20 for each note."""
+    return 560 * inputs, (400 if kind == "--step" else 600) * outputs + 40 + 20 * notes
+
+
+def check_formats(plot, mat, diagram, outputs, inputs, words, work):
+    for kind in ("--step", "--bode"):
         for ext in ("png", "svg", "pdf"):
             out = os.path.join(work, "picture." + ext)
             result = run([plot, kind, "--diagram", diagram, "-o", out, mat])
@@ -132,7 +138,7 @@ def check_formats(plot, mat, diagram, inputs, words, work):
                 raise CheckError("%s -o %s: %r" % (kind, out, result.stderr))
             check_size(out, 5000, 5000000)
             if ext == "png":
-                if png_size(out) != (640 * inputs, height):
+                if png_size(out) != picture_size(kind, outputs, inputs):
                     raise CheckError("%s: %dx%d" % ((out,) + png_size(out)))
             elif ext == "svg":
                 check_svg(out, words + (["magnitude (dB)", "phase (°)"] if kind == "--bode"
@@ -416,10 +422,10 @@ def main():
         try:
             unity = make_mat(args.zorvante, "unity_feedback", work)
             two = make_mat(args.zorvante, "two_by_two", work)
-            check_formats(args.plot, unity, os.path.join(EXAMPLES, "unity_feedback.dia"), 1,
-                          ["Y", "R"], work)
-            check_formats(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), 2,
-                          ["Y", "U", "R", "D"], work)
+            check_formats(args.plot, unity, os.path.join(EXAMPLES, "unity_feedback.dia"), 1, 1,
+                          ["Y/R", "stable: slowest pole at -2"], work)
+            check_formats(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), 2, 2,
+                          ["Y/R", "U/R", "Y/D", "U/D", "stable: slowest poles at -1 ± 1j"], work)
             check_default_name(args.plot, two, work)
             check_missing_gnuplot(args.plot, two, work)
             check_failures(args.plot, two, work)
