@@ -5,12 +5,16 @@
 namespace {
 
 const double kPi = std::acos(-1.0);
+// A real part below this against the root's size is rounding of a root on
+// the axis: such a root turns the phase the same way whatever its sign.
+constexpr double kOnTheAxis = 1e-6;
 
 // The angle of jw - root in radians, followed continuously from w = 0. Left
 // of the axis (or on it) jw - root stays in the right half-plane, where
 // atan2 is continuous. Right of it the point crosses the negative real axis
 // where w reaches Im root > 0, and atan2's jump there is undone.
 double factorAngle(std::complex<double> root, double w) {
+  if (std::abs(root.real()) <= kOnTheAxis * std::abs(root)) root = {0.0, root.imag()};
   const double angle = std::atan2(w - root.imag(), -root.real());
   if (root.real() > 0 && root.imag() > 0 && w >= root.imag()) return angle - 2 * kPi;
   return angle;

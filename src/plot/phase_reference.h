@@ -12,7 +12,9 @@
 // for each integrator, and along w it turns by +-90 degrees for each real
 // root and +-180 for a complex pair. A root on the imaginary axis at jw0
 // turns it by 180 degrees at w0, as one just left of the axis would, in a
-// jump; that is the one place where it is not continuous.
+// jump; that is the one place where it is not continuous. A real part
+// below 1e-6 of the root's size counts as on the axis, so that the rounding
+// of a root on it does not decide which way the phase turns.
 #pragma once
 
 #include <Eigen/Core>

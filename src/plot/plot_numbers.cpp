@@ -4,7 +4,6 @@
 #include <cmath>
 #include <complex>
 
-#include "analysis/analysis.h"
 #include "analysis/stability.h"
 #include "analysis/zpk.h"
 #include "format/number_text.h"
@@ -55,18 +54,15 @@ std::string unresolvedNote(const StepGrid& grid) {
          " a period, too few to draw it; more --points or a shorter --time shows it";
 }
 
-// The tidied zero-pole-gain form of every chosen channel, in the order of
-// the chosen channels, and the system's eigenvalues; nothing when the
-// analysis fails.
-std::optional<Analysis> channelForms(const StateSpace& chosen, const ChannelChoice& choice) {
-  Result<Analysis> analysis = analyse(chosen, true);
-  if (!analysis.ok()) return std::nullopt;
-  const size_t rows = choice.outputs.size();
-  std::vector<Channel> picked;
-  for (const ChosenChannel& c : choice.channels)
-    picked.push_back(analysis->channels[c.column * rows + c.row]);
-  analysis->channels = picked;
-  return *analysis;
+// Every chosen channel's zero-pole-gain form, in the order of the chosen
+// channels; nothing when SLICOT gives none.
+std::optional<std::vector<Zpk>> channelForms(const StateSpace& chosen,
+                                             const ChannelChoice& choice) {
+  Result<ZpkMatrix> zpk = minimalZpk(chosen);
+  if (!zpk.ok()) return std::nullopt;
+  std::vector<Zpk> forms;
+  for (const ChosenChannel& c : choice.channels) forms.push_back(zpk->channel(c.row, c.column));
+  return forms;
 }
 
 // The frequency response at `w`, as far as it can be vouched for: the one
@@ -110,12 +106,10 @@ Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& c
 Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,
                                       const PlotRequest& request) {
   const StateSpace chosen = chosenSystem(system, choice);
-  const std::optional<Analysis> forms = channelForms(chosen, choice);
-  std::vector<std::complex<double>> roots = forms ? forms->eigenvalues : poles(system), zeros;
+  const std::optional<std::vector<Zpk>> forms = channelForms(chosen, choice);
+  std::vector<std::complex<double>> roots = poles(system), zeros;
   if (forms) {
-    for (const Channel& c : forms->channels) {
-      zeros.insert(zeros.end(), c.zpk.zeros.begin(), c.zpk.zeros.end());
-    }
+    for (const Zpk& form : *forms) zeros.insert(zeros.end(), form.zeros.begin(), form.zeros.end());
   }
   std::pair<double, double> range = request.freqLow
                                         ? std::make_pair(*request.freqLow, *request.freqHigh)
@@ -133,9 +127,8 @@ Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelCho
   response->magnitudeDb = picked(response->magnitudeDb, choice);
   response->phaseDeg = picked(response->phaseDeg, choice);
   if (forms) {
-    for (size_t k = 0; k < forms->channels.size(); ++k) {
-      alignPhase(response->phaseDeg.col(static_cast<Eigen::Index>(k)), response->w,
-                 forms->channels[k].zpk);
+    for (size_t k = 0; k < forms->size(); ++k) {
+      alignPhase(response->phaseDeg.col(static_cast<Eigen::Index>(k)), response->w, (*forms)[k]);
     }
   }
   return response;

@@ -69,16 +69,16 @@ void writeTerminal(std::ostream& out, PictureFormat format, PictureSize size) {
   switch (format) {
     case PictureFormat::kPng:
       out << "set terminal pngcairo size " << size.width << "," << size.height
-          << " noenhanced font 'Sans,10' linewidth 1.5\n";
+          << " noenhanced rounded font 'Sans,10' linewidth 1.5\n";
       break;
     case PictureFormat::kSvg:
       out << "set terminal svg size " << size.width << "," << size.height
-          << " noenhanced font 'Sans,10' linewidth 1.5\n";
+          << " noenhanced rounded font 'Sans,10' linewidth 1.5\n";
       break;
     case PictureFormat::kPdf:
       // Inches, at 100 pixels each.
       out << "set terminal pdfcairo size " << size.width / 100.0 << "," << size.height / 100.0
-          << " noenhanced font 'Sans,8' linewidth 1.5\n";
+          << " noenhanced rounded font 'Sans,8' linewidth 1.5\n";
       break;
   }
 }

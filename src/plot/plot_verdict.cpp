@@ -52,7 +52,8 @@ std::vector<Pole> onAxis(const std::vector<Pole>& poles) {
 }
 
 std::string axisText(const std::vector<Pole>& axis) {
-  std::string text = axis.size() > 1 ? "poles at " : "pole at ";
+  if (axis.empty()) return "poles on the imaginary axis";
+  std::string text = axis.size() > 1 || axis[0].imag() != 0 ? "poles at " : "pole at ";
   for (size_t k = 0; k < axis.size() && k < kAxisPolesShown; ++k) {
     if (k) text += k + 1 == std::min(axis.size(), kAxisPolesShown) ? " and " : ", ";
     text += poleText(axis[k], false);
