@@ -12,13 +12,16 @@
 // rounding of the recurrence.
 //
 // The error estimate: everything is computed a second time from a with
-// each entry other than 0 moved by a random 2^-45 of itself (some 100
-// rounding errors), and the two responses' difference is taken as the error
-// of the first, with the rounding of c x + d added. That difference is what
-// an error of a's last digits, of the exponential or of the recurrence does
-// to the sample: it grows with an oscillation's phase over a long span, with
-// an unstable mode that the rounding excites and the input does not, and
-// with an exponential that loses digits to its squarings.
+// each entry moved away from 0 by between 2^-46 and 2^-45 of itself (some 100
+// rounding errors), and the largest difference of the two responses so far
+// is taken as the error of each sample of the first, with the rounding of
+// c x + d added. That is what an error in a's last digits, in the
+// exponential or in the recurrence does to the sample: it grows with an
+// oscillation's phase over a long span, with an unstable mode that rounding
+// excites and the input does not, with an exponential that loses digits to
+// its squarings. The moves all go one way so that they are also a change of
+// the time scale, which no phase escapes; the largest difference so far,
+// since the difference passes through 0 where the error need not.
 #pragma once
 
 #include <Eigen/Core>

@@ -31,10 +31,11 @@ StepGrid stepGrid(const std::vector<std::complex<double>>& poles, double T, int 
 
 // `count` frequencies equally spaced on a log axis from `low` to `high`,
 // and among them, sorted, more around every lightly damped pole or zero s
-// whose frequency |Im s| lies in the range: spaced a quarter of its decay
-// rate |Re s| within twice that of |Im s|, then wider and wider out to the
-// spacing of the log axis. So the largest of them is within 0.1 dB of the
-// peak (or the notch) that s makes, which the log axis alone may step over.
-// Roots on the axis (Re s = 0), whose peak is infinite, get none.
+// whose frequency |Im s| lies in the range: a quarter of its decay rate
+// |Re s| apart out to twice |Re s| either side of |Im s|, then wider and
+// wider apart out to the spacing of the log axis. So the largest of them is
+// within 0.1 dB of the peak (or the notch) that s makes, which the log axis
+// alone may step over. Roots on the axis, whose peak is infinite, get none,
+// nor those within 1e-6 of their size of it.
 Eigen::VectorXd bodeFrequencies(double low, double high, int count,
                                 const std::vector<std::complex<double>>& roots);

@@ -158,7 +158,7 @@ void writePlot(std::ostream& out, const Eigen::MatrixXd& values, size_t channel,
 // margins in every panel so that axes one above the other line up.
 void writeStyle(std::ostream& out) {
   out << "set grid xtics ytics mxtics lt 1 lc rgb '#c0c0c0' lw 0.5, lt 1 lc rgb '#e4e4e4' lw 0.5\n"
-         "unset key\nset lmargin 11\nset rmargin 3\n";
+         "unset key\nset lmargin 11\nset rmargin 4\n";
 }
 
 // Phase ticks at 45 or 90 degrees when the panel's phases span a few of them.

@@ -73,6 +73,9 @@ HAND_MADE = {
     "undamped": "INPUT R\nFUNCTION G R\nZERO 0\nPOLE 0 2\nOUTPUT Y G\n",
     # Unstable with complex poles 0.2 +- 3j and a direct feedthrough.
     "unstable_pair": "INPUT R\nFUNCTION G R\nNUMPOLY 1 0 1\nPOLE 0.2 3\nOUTPUT Y G\n",
+    # A resonance at 37 rad/s, damping 0.002, over 80 s: 3770 samples, not 500
+    # that would alias it into an oscillation of 2.9 s.
+    "resonance": "INPUT R\nFUNCTION G R\nCONSTANT 2\nDENQUAD 0.002 37\nOUTPUT Y G\n",
 }
 
 
