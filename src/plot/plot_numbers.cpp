@@ -42,10 +42,12 @@ std::string faultText(const StepResponse& r, const StepFault& fault, const Chann
     return "the step response of " + channel + " is beyond the largest double from t = " + at +
            " on; a shorter --time shows it";
   }
+  const std::string reach = std::isfinite(fault.relativeError)
+                                ? "reaches " + numberText(fault.relativeError, 2) + " of the peak"
+                                : "grows beyond bound";
   return "the step response of " + channel + " is not accurate to " + numberText(kStepAccuracy, 1) +
-         " of its peak from t = " + at + " on (its estimated error reaches " +
-         numberText(fault.relativeError, 2) +
-         " of the peak): a double's digits do not reach so far; a shorter --time shows it";
+         " of its peak from t = " + at + " on (its estimated error " + reach +
+         "): a double's digits do not reach so far; a shorter --time shows it";
 }
 
 std::string unresolvedNote(const StepGrid& grid) {
