@@ -3,86 +3,140 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <vector>
+
+#include "analysis/frequency_response.h"
 
 namespace {
 
 using C = std::complex<double>;
 
-Zpk zpk(double gain, std::vector<C> zeros, std::vector<C> poles) { return Zpk{gain, zeros, poles}; }
+struct Channel {
+  double gain;
+  std::vector<C> zeros, poles;
 
-// The reference at low and high frequency, and between: what the factors
-// give, followed continuously.
-TEST(ReferencePhase, FollowsEachFactorFromLowFrequency) {
-  struct Case {
-    const char* name;
-    Zpk channel;
-    double w, degrees;
-  };
-  const Case cases[] = {
-      {"1/(s+1) at 0", zpk(1, {}, {C(-1)}), 0, 0},
-      {"1/(s+1) at 1", zpk(1, {}, {C(-1)}), 1, -45},
-      {"an integrator", zpk(1, {}, {C(0)}), 0.01, -90},
-      {"a negative gain", zpk(-2, {}, {C(-1)}), 1, 135},
-      {"a differentiator", zpk(1, {C(0)}, {C(-1)}), 1, 45},
-      // (s - 1)/(s + 1): starts at 180 (-1 at DC), ends at 0.
-      {"a right-half-plane zero", zpk(1, {C(1)}, {C(-1)}), 1e-9, 180},
-      {"a right-half-plane zero, high", zpk(1, {C(1)}, {C(-1)}), 1e9, 0},
-      // A pair of right-half-plane zeros starts at 0 and lags to -180.
-      {"a right-half-plane pair", zpk(1, {C(1, 2), C(1, -2)}, {}), 0, 0},
-      {"a right-half-plane pair, at it", zpk(1, {C(1, 2), C(1, -2)}, {}), 2,
-       -180 + std::atan2(4, -1) * 180 / M_PI},
-      {"a right-half-plane pair, high", zpk(1, {C(1, 2), C(1, -2)}, {}), 1e12, -180},
-      // The sixth-order low-pass of three pairs at 1000 rad/s: -540 far up.
-      {"three pairs",
-       zpk(1, {},
-           {C(-700, 714), C(-700, -714), C(-700, 714), C(-700, -714), C(-700, 714), C(-700, -714)}),
-       1e13, -540},
-      // An unstable pair: the poles' phase turns the other way.
-      {"an unstable pair", zpk(1, {}, {C(0.2, 3), C(0.2, -3)}), 1e9, 180},
-  };
-  for (const Case& c : cases) {
-    EXPECT_NEAR(referencePhase(c.channel, c.w), c.degrees, 1e-6) << c.name;
+  C at(C s) const {
+    C value = gain;
+    for (C z : zeros) value *= s - z;
+    for (C p : poles) value /= s - p;
+    return value;
+  }
+};
+
+// The principal phases and magnitudes of `channel` at `w`, as a frequency
+// response gives them, one column.
+void sampled(const Channel& channel, const Eigen::VectorXd& w, Eigen::MatrixXd& db,
+             Eigen::MatrixXd& deg) {
+  db.resize(w.size(), 1);
+  deg.resize(w.size(), 1);
+  for (Eigen::Index k = 0; k < w.size(); ++k) {
+    const C value = channel.at(C(0, w(k)));
+    db(k, 0) = 20 * std::log10(std::abs(value));
+    deg(k, 0) = value == 0.0 ? std::nan("") : std::arg(value) * 180 / M_PI;
   }
 }
 
-// Continuous everywhere but at a root on the axis, where it turns by 180
-// degrees at once, as for a root just left of it.
-TEST(ReferencePhase, IsContinuousButAtARootOnTheAxis) {
-  const Zpk channels[] = {
-      zpk(3, {C(2, 5), C(2, -5), C(-1)}, {C(0.5, 7), C(0.5, -7), C(-3, 1), C(-3, -1), C(0)}),
-      zpk(-1, {C(0, 10), C(0, -10)}, {C(-0.5, 9.8), C(-0.5, -9.8), C(-7, 10), C(-7, -10)}),
+Eigen::VectorXd trackOf(const Channel& channel, const Eigen::VectorXd& w) {
+  Eigen::MatrixXd db, deg;
+  sampled(channel, w, db, deg);
+  return phaseTrack(w, db, deg).col(0);
+}
+
+// Where the track starts, far below the dynamics: K / (jw)^r, and where it
+// ends, followed continuously.
+TEST(PhaseTrack, StartsFromTheGainAndTheIntegratorsAndFollowsEachFactor) {
+  const Eigen::VectorXd w = logSpaced(1e-6, 1e7, 1301);
+  const C pair(-700, 714);
+  const struct {
+    const char* name;
+    Channel channel;
+    double low, high;
+  } cases[] = {
+      {"1/(s+1)", {1, {}, {C(-1)}}, 0, -90},
+      {"an integrator", {1, {}, {C(0), C(-1)}}, -90, -180},
+      {"two", {3, {}, {C(0), C(0)}}, -180, -180},
+      {"a negative gain", {-2, {}, {C(-1)}}, 180, 90},
+      {"a negative integrator", {-1, {}, {C(0)}}, 90, 90},
+      {"a differentiator", {1, {C(0)}, {C(-1)}}, 90, 0},
+      // (s - 1)/(s + 1): -1 at DC, 1 far up, through 90 degrees.
+      {"a right-half-plane zero", {1, {C(1)}, {C(-1)}}, 180, 0},
+      {"a right-half-plane pair", {1, {C(1, 2), C(1, -2)}, {C(-3), C(-3)}}, 0, -360},
+      {"an unstable pair", {1, {}, {C(0.2, 3), C(0.2, -3)}}, 0, 180},
+      // The sixth-order low-pass: -540 far up, not -180.
+      {"three pairs",
+       {1e18, {}, {pair, std::conj(pair), pair, std::conj(pair), pair, std::conj(pair)}},
+       0,
+       -540},
   };
-  for (const Zpk& channel : channels) {
-    double before = referencePhase(channel, 1e-3);
-    for (double w = 1e-3; w < 1e3; w *= 1.0001) {
-      const double now = referencePhase(channel, w);
-      const bool atZero = channel.zeros[0].real() == 0 && w > 9.99 && w < 10.01;
-      if (atZero && std::abs(now - before) > 90) {
-        EXPECT_NEAR(now - before, 180, 1) << w;
-      } else {
-        EXPECT_LT(std::abs(now - before), 1) << w;
-      }
-      before = now;
+  for (const auto& c : cases) {
+    const Eigen::VectorXd track = trackOf(c.channel, w);
+    EXPECT_NEAR(track(0), c.low, 0.01) << c.name;
+    EXPECT_NEAR(track(w.size() - 1), c.high, 0.5) << c.name;
+    for (Eigen::Index k = 1; k < w.size(); ++k) {
+      ASSERT_LT(std::abs(track(k) - track(k - 1)), 30) << c.name << " at " << w(k);
     }
   }
 }
 
-// Each phase moved by whole turns onto the reference, so that it does not
-// depend on where the computed values started.
-TEST(AlignPhase, MovesEachPhaseByWholeTurnsToTheReference) {
-  const Zpk channel = zpk(1, {}, {C(-1), C(-2), C(-3), C(-4), C(-5)});
-  Eigen::VectorXd w(4), phase(4);
-  w << 0.1, 3, 30, 1e4;
-  for (Eigen::Index k = 0; k < 4; ++k)
-    phase(k) = std::remainder(referencePhase(channel, w(k)), 360);
-  phase(1) += 720;
-  phase(2) = std::nan("");
-  Eigen::VectorXd aligned = phase;
-  alignPhase(aligned, w, channel);
-  EXPECT_NEAR(aligned(0), referencePhase(channel, 0.1), 1e-9);
-  EXPECT_NEAR(aligned(1), referencePhase(channel, 3), 1e-9);
-  EXPECT_TRUE(std::isnan(aligned(2)));
-  EXPECT_NEAR(aligned(3), -450, 0.1);
+// A root on the axis turns the phase by 180 degrees at once; NaNs are
+// stepped over.
+TEST(PhaseTrack, JumpsOnlyAtARootOnTheAxis) {
+  const Channel notch{1, {C(0, 10), C(0, -10)}, {C(-7, 10), C(-7, -10)}};
+  Eigen::VectorXd w = logSpaced(1e-3, 1e3, 601);
+  Eigen::MatrixXd db, deg;
+  sampled(notch, w, db, deg);
+  deg(300, 0) = std::nan("");  // at 1 rad/s
+  const Eigen::VectorXd track = phaseTrack(w, db, deg).col(0);
+  EXPECT_TRUE(std::isnan(track(300)));
+  int jumps = 0;
+  for (Eigen::Index k = 1, before = 0; k < w.size(); ++k) {
+    if (std::isnan(track(k))) continue;
+    const double step = std::abs(track(k) - track(before));
+    if (w(before) < 10 && w(k) >= 10) {
+      EXPECT_NEAR(step, 180, 5) << w(k);
+      ++jumps;
+    } else {
+      EXPECT_LT(step, 10) << w(k);
+    }
+    before = k;
+  }
+  EXPECT_EQ(jumps, 1);
+}
+
+// Diagrams of any range take their phases from the one track: the same at a
+// frequency, whatever the diagram's first frequency.
+TEST(AlignPhase, GivesThePhaseOfTheTrackWhereverTheDiagramStarts) {
+  const C pair(-70, 71);
+  const Channel lowpass{
+      1e12, {}, {pair, std::conj(pair), pair, std::conj(pair), pair, std::conj(pair)}};
+  const Eigen::VectorXd trackW = logSpaced(1e-4, 1e6, 1001);
+  const Eigen::VectorXd track = trackOf(lowpass, trackW);
+  for (double start : {1.0, 100.0, 1e4}) {
+    const Eigen::VectorXd w = logSpaced(start, 1e5, 37);
+    Eigen::MatrixXd db, deg;
+    sampled(lowpass, w, db, deg);
+    Eigen::VectorXd phase = deg.col(0);
+    alignPhase(phase, w, trackW, track);
+    for (Eigen::Index k = 0; k < w.size(); ++k) {
+      const double continuous = std::arg(lowpass.at(C(0, w(k)))) * 180 / M_PI;
+      EXPECT_NEAR(std::remainder(phase(k) - continuous, 360), 0, 1e-9);
+      // Far up, -540 and not -180.
+      if (w(k) > 1e4) {
+        EXPECT_LT(phase(k), -500) << start << ", " << w(k);
+      }
+      if (w(k) < 2) {
+        EXPECT_GT(phase(k), -10) << start << ", " << w(k);
+      }
+    }
+  }
+  // Beyond the track, its first or last value.
+  Eigen::VectorXd w(2), phase(2);
+  w << 1e-9, 1e9;
+  phase << 360, 0;
+  alignPhase(phase, w, trackW, track);
+  EXPECT_NEAR(phase(0), 0, 1e-9);
+  EXPECT_NEAR(phase(1), -360, 1e-9);
 }
 
 }  // namespace

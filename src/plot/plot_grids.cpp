@@ -77,3 +77,19 @@ Eigen::VectorXd bodeFrequencies(double low, double high, int count,
   w.erase(std::unique(w.begin(), w.end()), w.end());
   return Eigen::Map<Eigen::VectorXd>(w.data(), static_cast<Eigen::Index>(w.size()));
 }
+
+Eigen::VectorXd phaseTrackFrequencies(const Eigen::VectorXd& grid, double low, double high) {
+  const double start = std::min(low, grid(0)) / 1000;
+  std::vector<double> w = {start, 10 * start};
+  w.insert(w.end(), grid.data(), grid.data() + grid.size());
+  const double end = grid(grid.size() - 1);
+  for (double k = std::floor(50 * std::log10(end)) + 1; end < high; ++k) {
+    const double next = std::pow(10.0, k / 50);
+    if (next >= high) {
+      w.push_back(high);
+      break;
+    }
+    w.push_back(next);
+  }
+  return Eigen::Map<Eigen::VectorXd>(w.data(), static_cast<Eigen::Index>(w.size()));
+}

@@ -39,3 +39,12 @@ StepGrid stepGrid(const std::vector<std::complex<double>>& poles, double T, int 
 // nor those within 1e-6 of their size of it.
 Eigen::VectorXd bodeFrequencies(double low, double high, int count,
                                 const std::vector<std::complex<double>>& roots);
+
+// The frequencies of a Bode diagram's phase track (phase_reference.h) for a
+// diagram from `low` to `high`, given `grid`, the default grid of the
+// system: two frequencies far below both grid(0) and `low` (1000 and 100
+// times below), where every channel is K / (jw)^r, then `grid`, then beyond
+// its end up to `high` 50 a decade, at the powers 10^(k/50). Below grid(0),
+// two decades below every pole and zero, the phase does not turn; so the
+// track is the same at a frequency whatever `low` and `high` are.
+Eigen::VectorXd phaseTrackFrequencies(const Eigen::VectorXd& grid, double low, double high);

@@ -104,3 +104,27 @@ TEST(BodeFrequencies, AddsNothingWhereTheLogAxisIsFineEnough) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two far below, the default grid, and 50 a decade beyond it: below the
+// grid nothing but the two depends on the range asked for.
+TEST(PhaseTrackFrequencies, HoldsTheDefaultGridAndWhatARangeNeedsBeyondIt) {
+  const Eigen::VectorXd grid = logSpaced(0.01, 100, 5);
+  Eigen::VectorXd w = phaseTrackFrequencies(grid, 1, 10);
+  Eigen::VectorXd want(7);
+  want << 1e-5, 1e-4, 0.01, 0.1, 1, 10, 100;
+  EXPECT_LT((w - want).cwiseQuotient(want).cwiseAbs().maxCoeff(), 1e-15) << w;
+  EXPECT_EQ(w.tail(5), grid);
+  w = phaseTrackFrequencies(grid, 1e-6, 150);
+  EXPECT_DOUBLE_EQ(w(0), 1e-9);
+  EXPECT_DOUBLE_EQ(w(1), 1e-8);
+  EXPECT_EQ(w.segment(2, 5), grid);
+  // 10^(101/50) ... 10^(108/50), then 150 itself.
+  ASSERT_EQ(w.size(), 2 + 5 + 9);
+  EXPECT_NEAR(w(7), std::pow(10.0, 101.0 / 50), 1e-12);
+  EXPECT_EQ(w(w.size() - 1), 150);
+  EXPECT_TRUE(std::is_sorted(w.data(), w.data() + w.size()));
+}
+
+}  // namespace

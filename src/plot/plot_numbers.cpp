@@ -56,15 +56,22 @@ std::string unresolvedNote(const StepGrid& grid) {
          " a period, too few to draw it; more --points or a shorter --time shows it";
 }
 
-// Every chosen channel's zero-pole-gain form, in the order of the chosen
-// channels; nothing when SLICOT gives none.
-std::optional<std::vector<Zpk>> channelForms(const StateSpace& chosen,
-                                             const ChannelChoice& choice) {
+// The zeros of every channel of `chosen`, from its zero-pole-gain forms;
+// none when SLICOT gives none.
+std::vector<std::complex<double>> channelZeros(const StateSpace& chosen) {
+  std::vector<std::complex<double>> zeros;
   Result<ZpkMatrix> zpk = minimalZpk(chosen);
-  if (!zpk.ok()) return std::nullopt;
-  std::vector<Zpk> forms;
-  for (const ChosenChannel& c : choice.channels) forms.push_back(zpk->channel(c.row, c.column));
-  return forms;
+  if (!zpk.ok()) return zeros;
+  for (const Zpk& form : zpk->channels)
+    zeros.insert(zeros.end(), form.zeros.begin(), form.zeros.end());
+  return zeros;
+}
+
+// `response` without its first `count` frequencies.
+FrequencyResponse withoutFirst(const FrequencyResponse& response, Eigen::Index count) {
+  const Eigen::Index rows = response.w.size() - count;
+  return {response.w.tail(rows), response.magnitudeDb.bottomRows(rows),
+          response.phaseDeg.bottomRows(rows)};
 }
 
 // The frequency response at `w`, as far as it can be vouched for: the one
@@ -108,30 +115,32 @@ Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& c
 Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,
                                       const PlotRequest& request) {
   const StateSpace chosen = chosenSystem(system, choice);
-  const std::optional<std::vector<Zpk>> forms = channelForms(chosen, choice);
-  std::vector<std::complex<double>> roots = poles(system), zeros;
-  if (forms) {
-    for (const Zpk& form : *forms) zeros.insert(zeros.end(), form.zeros.begin(), form.zeros.end());
-  }
-  std::pair<double, double> range = request.freqLow
-                                        ? std::make_pair(*request.freqLow, *request.freqHigh)
-                                        : defaultFrequencyRange(roots, zeros);
-  const int count = request.points.value_or(kBodePoints);
+  std::vector<std::complex<double>> roots = poles(system), zeros = channelZeros(chosen);
+  const std::pair<double, double> standard = defaultFrequencyRange(roots, zeros);
   roots.insert(roots.end(), zeros.begin(), zeros.end());
-  const Eigen::VectorXd w = request.points
+  const Eigen::VectorXd grid = bodeFrequencies(standard.first, standard.second, kBodePoints, roots);
+  const bool asked = request.freqLow || request.points;
+  const std::pair<double, double> range =
+      request.freqLow ? std::make_pair(*request.freqLow, *request.freqHigh) : standard;
+  const int count = request.points.value_or(kBodePoints);
+  const Eigen::VectorXd w = !asked ? grid
+                            : request.points
                                 ? logSpaced(range.first, range.second, count)
                                 : bodeFrequencies(range.first, range.second, count, roots);
   Status size =
       plotSize(static_cast<int>(w.size()), static_cast<long long>(choice.channels.size()));
   if (!size.ok()) return size.failure();
-  Result<FrequencyResponse> response = vouchedResponse(chosen, w);
+  const Eigen::VectorXd trackW = phaseTrackFrequencies(grid, range.first, range.second);
+  Result<FrequencyResponse> track = vouchedResponse(chosen, trackW);
+  if (!track.ok()) return track.failure();
+  // The default grid is the track's but for its two lowest frequencies.
+  Result<FrequencyResponse> response = asked ? vouchedResponse(chosen, w) : withoutFirst(*track, 2);
   if (!response.ok()) return response.failure();
+  const Eigen::MatrixXd phases = phaseTrack(trackW, track->magnitudeDb, track->phaseDeg);
+  for (Eigen::Index k = 0; k < response->phaseDeg.cols(); ++k) {
+    alignPhase(response->phaseDeg.col(k), response->w, trackW, phases.col(k));
+  }
   response->magnitudeDb = picked(response->magnitudeDb, choice);
   response->phaseDeg = picked(response->phaseDeg, choice);
-  if (forms) {
-    for (size_t k = 0; k < forms->size(); ++k) {
-      alignPhase(response->phaseDeg.col(static_cast<Eigen::Index>(k)), response->w, (*forms)[k]);
-    }
-  }
   return response;
 }

@@ -38,7 +38,7 @@ struct StepNumbers {
 Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& choice,
                                 const PlotRequest& request);
 
-// The same for a Bode diagram, the phase of each channel aligned to its
-// reference (plot/phase_reference.h).
+// The same for a Bode diagram, the phase of each channel taken within 180
+// degrees of its track (plot/phase_reference.h).
 Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,
                                       const PlotRequest& request);

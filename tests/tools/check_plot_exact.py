@@ -298,7 +298,7 @@ def check_bode(label, plot, mat, exact, system, extra=()):
         for i in range(exact.p):
             k = j * exact.p + i
             db, deg = rows[:, 1 + 2 * k], rows[:, 2 + 2 * k]
-            check_phase_jumps(label, header[2 + 2 * k], w[right[:, k]], deg[right[:, k]])
+            check_phase_jumps(label, header[2 + 2 * k], w, deg, right[:, k])
             for root in lightly_damped(system, channel_zeros(system, j, i)):
                 centre, decay = root.imag, -root.real
                 near = np.nonzero(np.abs(w - centre) <= 3 * decay)[0]
@@ -362,8 +362,10 @@ def right_samples(system, w, db, deg):
     """Which samples (column k for channel k) agree, within the tolerances,
     with a solve of the balanced system in double precision: the phase's
     continuity is judged among those. Far down a steep slope a value can be
-    beneath the rounding of its terms, and its phase is then noise; whether
-    such a sample is drawn is no matter of how the phase is unwrapped."""
+    beneath the rounding of its terms, and its phase is then noise, in both;
+    so a sample more than 200 dB below its channel's largest is none of them.
+    Whether such a sample is drawn is no matter of how the phase is
+    unwrapped."""
     a, b, c, d = balanced(system)
     n = a.shape[0]
     right = np.ones(db.shape, dtype=bool)
@@ -375,14 +377,20 @@ def right_samples(system, w, db, deg):
             off_db = np.abs(db[r] - 20 * np.log10(np.abs(value)))
         off_deg = np.abs(np.remainder(deg[r] - np.degrees(np.angle(value)) + 180, 360) - 180)
         right[r] = (off_db <= DB_TOLERANCE) & (off_deg <= DEGREE_TOLERANCE)
-    return right
+    with np.errstate(invalid="ignore"):
+        loud = db >= np.nanmax(np.where(np.isfinite(db), db, np.nan), axis=0) - 200
+    return right & loud
 
 
-def check_phase_jumps(label, name, w, deg):
-    finite = np.isfinite(deg)
-    steps = np.abs(np.diff(deg[finite]))
+def check_phase_jumps(label, name, w, deg, right):
+    """No jump of more than 180 degrees from a right sample to the next, if
+    that is right too."""
+    both = right[:-1] & right[1:] & np.isfinite(deg[:-1]) & np.isfinite(deg[1:])
+    steps = np.where(both, np.abs(np.diff(deg)), 0)
     if steps.size and steps.max() > 180:
-        raise CheckError("%s: the phase of %s jumps by %g" % (label, name, steps.max()))
+        k = int(np.argmax(steps))
+        raise CheckError("%s: the phase of %s jumps by %g from w = %r to %r" % (
+            label, name, steps[k], w[k], w[k + 1]))
 
 
 def check_phase_start(label, plot, mat, system, low, high):
@@ -431,6 +439,9 @@ def prepare(label, diagram, zorvante, work):
 def check_generated(label, diagram, zorvante, plot, work, self_check):
     mat, system, exact = prepare(label, diagram, zorvante, work)
     rows = check_step(label, plot, mat, exact, system)
+    # A span and a count a user may ask for: three times as long, 37 samples,
+    # each a long step for the fast modes.
+    check_step(label, plot, mat, exact, system, ["--time", repr(3 * rows[-1, 0]), "--points", "37"])
     if self_check:
         check_references_agree(exact, Exact(system, DIGITS + 10), rows[1, 0])
     check_bode(label, plot, mat, exact, system)
