@@ -53,16 +53,6 @@ Eigen::MatrixXd nudged(const Eigen::MatrixXd& a) {
   return moved;
 }
 
-// Each column's largest value so far, row by row: an error that has once
-// been seen can come back wherever the difference of the two computations
-// happens to pass through 0.
-Eigen::MatrixXd runningLargest(Eigen::MatrixXd values) {
-  for (Eigen::Index k = 1; k < values.rows(); ++k) {
-    values.row(k) = values.row(k).cwiseMax(values.row(k - 1));
-  }
-  return values;
-}
-
 // One sample's transition, ad and bd, from exp([[a h, b h], [0, 0]]).
 struct Transition {
   Eigen::MatrixXd ad, bd;
@@ -78,31 +68,52 @@ Result<Transition> transition(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b
   return Transition{e->topLeftCorner(n, n), e->topRightCorner(n, m)};
 }
 
-// The outputs c x(k) + d of x(k+1) = ad x(k) + bd, x(0) = 0, in row k, the
-// channels by input, then by output; with `rounding`, a bound on the
-// rounding of c x + d in the same places.
-Eigen::MatrixXd propagate(const Transition& step, const Eigen::MatrixXd& c,
-                          const Eigen::MatrixXd& d, int N, Eigen::MatrixXd* rounding) {
-  const Eigen::Index n = step.ad.rows(), m = d.cols(), p = d.rows();
-  Eigen::MatrixXd y(N, m * p);
-  if (rounding) rounding->resize(N, m * p);
-  const Eigen::MatrixXd absC = c.cwiseAbs();
-  const Eigen::MatrixXd absD = d.cwiseAbs();
-  // Column j of x is the state under a unit step on input j.
-  Eigen::MatrixXd x = Eigen::MatrixXd::Zero(n, m), next(n, m), out(p, m);
-  for (int k = 0; k < N; ++k) {
-    out.noalias() = c * x;
-    out += d;
-    y.row(k) = Eigen::Map<const Eigen::RowVectorXd>(out.data(), m * p);
-    if (rounding) {
-      out.noalias() = absC * x.cwiseAbs();
-      out = (static_cast<double>(n + 1) * kEps) * (out + absD);
-      rounding->row(k) = Eigen::Map<const Eigen::RowVectorXd>(out.data(), m * p);
-    }
-    next.noalias() = step.ad * x;
-    x = next + step.bd;
+// x(k+1) = ad x(k) + bd from x(0) = 0, column j of x the state under a unit
+// step on input j.
+class Recurrence {
+ public:
+  explicit Recurrence(const Transition& step)
+      : step_(step), x_(Eigen::MatrixXd::Zero(step.ad.rows(), step.bd.cols())), next_(x_) {}
+
+  const Eigen::MatrixXd& state() const { return x_; }
+  void advance() {
+    next_.noalias() = step_.ad * x_;
+    x_ = next_ + step_.bd;
   }
-  return y;
+
+ private:
+  const Transition& step_;
+  Eigen::MatrixXd x_, next_;
+};
+
+// Row k of y: the outputs c x(k) + d, by input, then by output. Row k of
+// error: the largest difference so far of those of `moved`, and the
+// rounding of c x + d.
+void propagate(const Transition& step, const Transition& moved, const Eigen::MatrixXd& c,
+               const Eigen::MatrixXd& d, StepResponse& response) {
+  const Eigen::Index n = c.cols(), m = d.cols(), p = d.rows(), N = response.t.size();
+  response.y.resize(N, m * p);
+  response.error.resize(N, m * p);
+  const Eigen::MatrixXd absC = c.cwiseAbs(), absD = d.cwiseAbs();
+  Recurrence first(step), second(moved);
+  Eigen::MatrixXd out(p, m), other(p, m), rounding(p, m);
+  Eigen::MatrixXd largest = Eigen::MatrixXd::Zero(p, m);
+  for (Eigen::Index k = 0; k < N; ++k) {
+    out.noalias() = c * first.state();
+    out += d;
+    other.noalias() = c * second.state();
+    other += d;
+    // An error once seen can come back wherever the difference passes 0.
+    largest = largest.cwiseMax((out - other).cwiseAbs());
+    rounding.noalias() = absC * first.state().cwiseAbs();
+    rounding = (static_cast<double>(n + 1) * kEps) * (rounding + absD) + largest;
+    // A difference of infinities is NaN, which compares as nothing.
+    rounding = out.array().isFinite().select(rounding, HUGE_VAL);
+    response.y.row(k) = Eigen::Map<const Eigen::RowVectorXd>(out.data(), m * p);
+    response.error.row(k) = Eigen::Map<const Eigen::RowVectorXd>(rounding.data(), m * p);
+    first.advance();
+    second.advance();
+  }
 }
 
 }  // namespace
@@ -120,12 +131,7 @@ Result<StepResponse> stepResponse(const StateSpace& system, double T, int N) {
     std::snprintf(text, sizeof text, "%g", h);
     return Failure{std::string("over one sample of ") + text + " s " + moved.error()};
   }
-  Eigen::MatrixXd rounding;
-  response.y = propagate(*step, s.c, system.d, N, &rounding);
-  Eigen::MatrixXd other = propagate(*moved, s.c, system.d, N, nullptr);
-  response.error = runningLargest((response.y - other).cwiseAbs()) + rounding;
-  // A difference of infinities is NaN, which compares as nothing.
-  response.error = response.y.array().isFinite().select(response.error, HUGE_VAL);
+  propagate(*step, *moved, s.c, system.d, response);
   return response;
 }
 
