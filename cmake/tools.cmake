@@ -99,6 +99,13 @@ if(BUILD_TESTING)
            COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_plot_numbers.py
                    --zorvante $<TARGET_FILE:zorvante> --plot $<TARGET_FILE:zorvante-plot>)
   set_tests_properties(tools.plot_numbers PROPERTIES TIMEOUT 600)
+  # Step and Bode samples of stiff and badly scaled systems against mpmath at
+  # 50 digits, from the very doubles of the MAT-file; the cases that went
+  # wrong once, each with its right answer.
+  add_test(NAME tools.plot_exact
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_plot_exact.py
+                   --zorvante $<TARGET_FILE:zorvante> --plot $<TARGET_FILE:zorvante-plot>)
+  set_tests_properties(tools.plot_exact PROPERTIES TIMEOUT 600)
   add_test(NAME tools.plot_pictures
            COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_plot_pictures.py
                    --zorvante $<TARGET_FILE:zorvante> --plot $<TARGET_FILE:zorvante-plot>

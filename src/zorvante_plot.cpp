@@ -1,24 +1,22 @@
 // zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T] [--freq W1:W2]
-//               [--points N] [-o FILE] [--data] FILE.mat
+//               [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat
 // Draws the step response or the Bode diagram of the system a, b, c, d in a
 // MAT-file with gnuplot, or writes the numbers as CSV.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "analysis/frequency_response.h"
-#include "analysis/stability.h"
-#include "analysis/step_response.h"
-#include "analysis/zpk.h"
+#include "analysis/analysis.h"
+#include "plot/channel_choice.h"
 #include "plot/gnuplot_runner.h"
 #include "plot/picture_target.h"
 #include "plot/plot_data.h"
+#include "plot/plot_numbers.h"
 #include "plot/plot_options.h"
 #include "plot/plot_script.h"
-#include "plot/plot_spans.h"
+#include "plot/plot_verdict.h"
 #include "support/program_front.h"
 #include "support/result.h"
 #include "support/whole_file.h"
@@ -28,9 +26,6 @@
 
 namespace {
 
-constexpr int kStepPoints = 500;
-constexpr int kBodePoints = 400;
-
 int failed(const std::string& message) { return reportFailure(plotProgram(), message, std::cerr); }
 
 std::string baseName(const std::string& path) {
@@ -38,9 +33,8 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether the system can be plotted at `points` times or frequencies; fails
-// saying why not.
-Status plottable(const StateSpace& system, int points) {
+// Whether the system can be plotted at all; fails saying why not.
+Status plottable(const StateSpace& system) {
   const Eigen::MatrixXd* matrices[] = {&system.a, &system.b, &system.c, &system.d};
   const char names[] = {'a', 'b', 'c', 'd'};
   for (int k = 0; k < 4; ++k) {
@@ -49,40 +43,48 @@ Status plottable(const StateSpace& system, int points) {
   }
   if (system.inputs() == 0) return Failure{"the system has no input: b and d have no columns"};
   if (system.outputs() == 0) return Failure{"the system has no output: c and d have no rows"};
-  return plotSize(points, static_cast<long long>(system.inputs()) * system.outputs());
+  return plotSize(2, static_cast<long long>(system.inputs()) * system.outputs());
 }
 
-std::vector<std::complex<double>> poles(const StateSpace& system) {
-  auto values = eigenvalues(system.a);
-  return values ? *values : std::vector<std::complex<double>>{};
+// The line under the title: the stability verdict, from src/analysis.
+std::string verdict(const StateSpace& system) {
+  Result<Analysis> analysis = analyse(system, false);
+  return analysis.ok() ? verdictText(*analysis) : "stability unknown: " + analysis.error();
 }
 
-StepResponse step(const PlotOptions& options, const StateSpace& system) {
-  double T = options.time ? *options.time : defaultStepTime(poles(system));
-  return stepResponse(system, T, options.points.value_or(kStepPoints));
-}
-
-FrequencyResponse bode(const PlotOptions& options, const StateSpace& system) {
-  std::pair<double, double> range;
-  if (options.freqLow) {
-    range = {*options.freqLow, *options.freqHigh};
-  } else {
-    // The poles of the system and the zeros of every channel.
-    std::vector<std::complex<double>> zeros;
-    Result<ZpkMatrix> zpk = minimalZpk(system);
-    if (zpk.ok()) {
-      for (const Zpk& channel : zpk->channels) {
-        zeros.insert(zeros.end(), channel.zeros.begin(), channel.zeros.end());
-      }
+// The CSV on standard output, or the gnuplot script of the picture.
+Result<std::string> drawOrPrint(const PlotOptions& options, const StateSpace& system,
+                                const ChannelChoice& choice, PictureFormat format) {
+  const PlotRequest request{options.time, options.freqLow, options.freqHigh, options.points};
+  std::vector<std::string> names;
+  for (const ChosenChannel& channel : choice.channels) names.push_back(channel.name);
+  PlotLabels labels;
+  if (!options.data) labels.notes.push_back(verdict(system));
+  if (options.kind == PlotKind::kStep) {
+    Result<StepNumbers> numbers = stepNumbers(system, choice, request);
+    if (!numbers.ok()) return Failure{options.matFile + ": " + numbers.error()};
+    if (numbers->note) {
+      std::cerr << plotProgram().name << ": " << options.matFile << ": " << *numbers->note << "\n";
+      labels.notes.push_back(*numbers->note);
     }
-    range = defaultFrequencyRange(poles(system), zeros);
+    if (options.data) {
+      writeStepCsv(std::cout, numbers->response, names);
+      return std::string();
+    }
+    labels.title = "Step response of " + baseName(options.matFile);
+    return stepScript(numbers->response, choice, labels, format);
   }
-  return frequencyResponse(
-      system, logSpaced(range.first, range.second, options.points.value_or(kBodePoints)));
+  Result<FrequencyResponse> response = bodeNumbers(system, choice, request);
+  if (!response.ok()) return Failure{options.matFile + ": " + response.error()};
+  if (options.data) {
+    writeBodeCsv(std::cout, *response, names);
+    return std::string();
+  }
+  labels.title = "Bode diagram of " + baseName(options.matFile);
+  return bodeScript(*response, choice, labels, format);
 }
 
 int plot(const PlotOptions& options) {
-  const bool isStep = options.kind == PlotKind::kStep;
   const std::string target =
       options.output.value_or(defaultPictureName(options.matFile, options.kind));
   if (!options.data) {
@@ -99,7 +101,7 @@ int plot(const PlotOptions& options) {
     return failed(options.matFile + ": no system: the variables a, b, c and d are not all there");
   }
   const StateSpace& system = *file.system;
-  Status canPlot = plottable(system, options.points.value_or(isStep ? kStepPoints : kBodePoints));
+  Status canPlot = plottable(system);
   if (!canPlot.ok()) return failed(options.matFile + ": " + canPlot.error());
   std::vector<std::string> notes;
   Result<SignalNames> names = toolSignalNames(options.diagram, file, options.matFile, std::cerr,
@@ -108,35 +110,26 @@ int plot(const PlotOptions& options) {
   for (const std::string& note : notes) {
     std::cerr << plotProgram().name << ": " << options.matFile << ": " << note << '\n';
   }
-
-  PlotLabels labels{(isStep ? "Step response of " : "Bode diagram of ") + baseName(options.matFile),
-                    names->inputs, names->outputs};
-  const PictureFormat format = pictureFormat(target).value_or(PictureFormat::kPng);
-  std::string script;
-  if (isStep) {
-    StepResponse response = step(options, system);
-    if (options.data) {
-      writeStepCsv(std::cout, response, channelNames(names->inputs, names->outputs));
-    } else {
-      script = stepScript(response, labels, format);
-    }
-  } else {
-    FrequencyResponse response = bode(options, system);
-    if (options.data) {
-      writeBodeCsv(std::cout, response, channelNames(names->inputs, names->outputs));
-    } else {
-      script = bodeScript(response, labels, format);
-    }
+  Result<ChannelChoice> choice = chooseChannels(options.channels, names->inputs, names->outputs);
+  if (!choice.ok()) return failed(choice.error());
+  if (!options.data) {
+    Status fits = fitsOnePicture(*choice);
+    if (!fits.ok()) return failed(options.matFile + ": " + fits.error());
   }
+
+  const PictureFormat format = pictureFormat(target).value_or(PictureFormat::kPng);
+  Result<std::string> script = drawOrPrint(options, system, *choice, format);
+  if (!script.ok()) return failed(script.error());
   if (options.data) return kToolDone;
 
-  Result<std::string> picture = runGnuplot(script);
+  Result<std::string> picture = runGnuplot(*script);
   if (!picture.ok()) return failed(picture.error());
   int error = writeWholeFile(target, [&picture](FILE* file) {
     return std::fwrite(picture->data(), 1, picture->size(), file) == picture->size();
   });
   if (error != 0) return failed("cannot write " + target + ": " + std::strerror(error));
-  std::cout << (isStep ? "Step response" : "Bode diagram") << " drawn in " << target << std::endl;
+  std::cout << (options.kind == PlotKind::kStep ? "Step response" : "Bode diagram") << " drawn in "
+            << target << std::endl;
   return kToolDone;
 }
 

@@ -10,7 +10,7 @@ namespace {
 // The usage line, and the lines of --help after it.
 const char kPlotUsage[] =
     "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
-    "[--freq W1:W2] [--points N] [-o FILE] [--data] FILE.mat";
+    "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat";
 
 const char kPlotHelp[] =
     "Draws the system a, b, c, d of a MAT-file with gnuplot.\n"
@@ -21,7 +21,11 @@ const char kPlotHelp[] =
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode: from W1 to W2 rad/s (default: two decades beyond the\n"
     "                     poles and zeros)\n"
-    "  --points N         times or frequencies (default 500 for --step, 400 for --bode)\n"
+    "  --points N         times or frequencies (default: 500 for --step, more to give each\n"
+    "                     oscillation 8 a period, up to 20000; 400 for --bode, and more\n"
+    "                     around each sharp peak or notch)\n"
+    "  --channel OUT/IN   only the response of output OUT to input IN; again for more\n"
+    "                     (default: all, up to 16 panels in a picture)\n"
     "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name with\n"
     "                     -step.png or -bode.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n";
@@ -78,6 +82,12 @@ Status setValue(const std::string& option, const std::string& value, PlotOptions
     }
     o.freqLow = low;
     o.freqHigh = high;
+  } else if (option == "--channel") {
+    const size_t slash = value.find('/');
+    if (slash == 0 || slash == std::string::npos || slash + 1 == value.size()) {
+      return Failure{"--channel: expected OUT/IN, an output and an input, got " + quote(value)};
+    }
+    o.channels.push_back(value);
   } else if (option == "--points") {
     if (!(o.points = pointCount(value))) {
       return Failure{"--points: expected a whole number from 2 to " + std::to_string(kMaxPoints) +
@@ -115,6 +125,7 @@ const ProgramInfo& plotProgram() {
        {"--time", true, ""},
        {"--freq", true, ""},
        {"--points", true, ""},
+       {"--channel", true, ""},
        {"-o", true, ""},
        {"--data", false, ""},
        {"--no-limits", false, ""}},

@@ -1,6 +1,7 @@
 // The command line of zorvante-plot:
 //   zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T]
-//                 [--freq W1:W2] [--points N] [-o FILE] [--data] FILE.mat
+//                 [--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE]
+//                 [--data] FILE.mat
 #pragma once
 
 #include <optional>
@@ -24,6 +25,7 @@ struct PlotOptions {
   std::optional<double> time;               // seconds, > 0
   std::optional<double> freqLow, freqHigh;  // rad/s, 0 < low < high
   std::optional<int> points;                // 2 ... kMaxPoints
+  std::vector<std::string> channels;        // "OUT/IN" as given, in order; none for all
   std::optional<std::string> output;        // the picture; with --data never set
   bool data = false;                        // CSV on standard output instead of a picture
 };

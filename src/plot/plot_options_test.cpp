@@ -22,6 +22,7 @@ TEST(PlotOptions, ReadsEveryOptionInAnyOrder) {
   EXPECT_EQ(p->points, 50);
   EXPECT_EQ(p->output, "out.SVG");
   EXPECT_FALSE(p->data);
+  EXPECT_TRUE(p->channels.empty());
 
   p = parsePlotOptions({"--bode", "--freq", "0.1:1e3", "--data", "--", "--odd.mat"});
   ASSERT_EQ(p.error(), "");
@@ -48,6 +49,15 @@ TEST(PlotOptions, TakesValuesAfterAnEqualsSign) {
   ASSERT_EQ(p.error(), "");
   EXPECT_EQ(p->freqLow, 1);
   EXPECT_EQ(p->freqHigh, 10);
+}
+
+// --channel again and again, each kept as given and in order, checked
+// against the system's names only later.
+TEST(PlotOptions, KeepsEveryChannelAsGiven) {
+  Result<PlotOptions> p = parsePlotOptions({"--channel", "Y/R", "--step", "--channel=U/D", "x.mat",
+                                            "--channel", "Y/R", "--channel", "a/b/c"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->channels, (std::vector<std::string>{"Y/R", "U/D", "Y/R", "a/b/c"}));
 }
 
 TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
@@ -105,6 +115,15 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
       {{"--step", "--freq", "1:2", "x.mat"}, "--freq is for --bode; --step takes --time"},
       {{"--step", "--data", "-o", "x.png", "x.mat"},
        "--data writes to standard output; it takes no -o"},
+      {{"--step", "--channel", "YR", "x.mat"},
+       "--channel: expected OUT/IN, an output and an input, got 'YR'"},
+      {{"--step", "--channel", "/R", "x.mat"},
+       "--channel: expected OUT/IN, an output and an input, got '/R'"},
+      {{"--step", "--channel", "Y/", "x.mat"},
+       "--channel: expected OUT/IN, an output and an input, got 'Y/'"},
+      {{"--step", "--channel=", "x.mat"},
+       "--channel: expected OUT/IN, an output and an input, got ''"},
+      {{"--step", "x.mat", "--channel"}, "--channel needs a value"},
   };
   for (const Case& c : cases) {
     Result<PlotOptions> p = parsePlotOptions(c.args);

@@ -10,9 +10,12 @@
 
 namespace {
 
-constexpr int kPanelWidth = 640;  // pixels, per input
-constexpr int kStepHeight = 480;
-constexpr int kBodeHeight = 720;
+// Pixels: a cell of the grid, and the band above it for the title and each note.
+constexpr int kCellWidth = 560;
+constexpr int kStepCellHeight = 400;
+constexpr int kBodeCellHeight = 600;
+constexpr int kTitleBand = 40;
+constexpr int kNoteBand = 20;
 
 // The length of the well-formed UTF-8 sequence at text[k], 0 when there is
 // none: no overlong form, no surrogate, nothing beyond U+10FFFF.
@@ -61,32 +64,33 @@ std::string label(const std::string& text) { return gnuplotString(shownText(text
 // Every number exact, and gnuplot's own word for a value it should not draw.
 std::string dataNumber(double value) { return std::isfinite(value) ? exactNumber(value) : "NaN"; }
 
-void writeTerminal(std::ostream& out, PictureFormat format, int width, int height) {
+void writeTerminal(std::ostream& out, PictureFormat format, PictureSize size) {
   out << "set encoding utf8\n";
   switch (format) {
     case PictureFormat::kPng:
-      out << "set terminal pngcairo size " << width << "," << height
-          << " noenhanced font 'Sans,10' linewidth 1.5\n";
+      out << "set terminal pngcairo size " << size.width << "," << size.height
+          << " noenhanced rounded font 'Sans,10' linewidth 1.5\n";
       break;
     case PictureFormat::kSvg:
-      out << "set terminal svg size " << width << "," << height
-          << " noenhanced font 'Sans,10' linewidth 1.5\n";
+      out << "set terminal svg size " << size.width << "," << size.height
+          << " noenhanced rounded font 'Sans,10' linewidth 1.5\n";
       break;
     case PictureFormat::kPdf:
       // Inches, at 100 pixels each.
-      out << "set terminal pdfcairo size " << width / 100.0 << "," << height / 100.0
-          << " noenhanced font 'Sans,8' linewidth 1.5\n";
+      out << "set terminal pdfcairo size " << size.width / 100.0 << "," << size.height / 100.0
+          << " noenhanced rounded font 'Sans,8' linewidth 1.5\n";
       break;
   }
 }
 
-// The columns as a data block: the first column and then `rows x columns`.
+// The first column and then, for each chosen channel in turn, its value in
+// each of `columns`.
 void writeDataBlock(std::ostream& out, const Eigen::VectorXd& x,
-                    const std::vector<const Eigen::MatrixXd*>& columns) {
+                    const std::vector<const Eigen::MatrixXd*>& columns, size_t channels) {
   out << "$data << EOD\n";
   for (Eigen::Index k = 0; k < x.size(); ++k) {
     out << dataNumber(x(k));
-    for (Eigen::Index c = 0; c < columns[0]->cols(); ++c) {
+    for (size_t c = 0; c < channels; ++c) {
       for (const Eigen::MatrixXd* m : columns) out << " " << dataNumber((*m)(k, c));
     }
     out << "\n";
@@ -94,62 +98,77 @@ void writeDataBlock(std::ostream& out, const Eigen::VectorXd& x,
   out << "EOD\n";
 }
 
-struct Line {
-  int column;  // in the data block, from 1
-  std::string title;
-  bool drawable;  // has at least one finite value
+// A number of the script, short: positions on the screen.
+std::string fraction(double value) {
+  std::ostringstream text;
+  text.precision(6);
+  text << value;
+  return text.str();
+}
+
+// Where a panel goes, in fractions of the picture.
+struct Box {
+  double x, y, width, height;
 };
 
-// One panel's plot command. A line without a single finite value keeps its
-// place in the key, with `undrawn` after its name; a panel of nothing but
-// such lines, which gnuplot refuses, says `empty` instead.
-void writePlot(std::ostream& out, const std::vector<Line>& lines, const std::string& undrawn,
+void writeBox(std::ostream& out, const Box& box) {
+  out << "set origin " << fraction(box.x) << "," << fraction(box.y) << "\nset size "
+      << fraction(box.width) << "," << fraction(box.height) << "\n";
+}
+
+// The cell of the grid at `row`, `column` under the band of the title.
+Box cellBox(const ChannelChoice& choice, PictureSize size, int band, int row, int column) {
+  const double width = 1.0 / choice.inputs.size();
+  const double height = (1.0 - static_cast<double>(band) / size.height) / choice.outputs.size();
+  return {column * width, 1.0 - static_cast<double>(band) / size.height - (row + 1) * height, width,
+          height};
+}
+
+int band(size_t notes) { return kTitleBand + kNoteBand * static_cast<int>(notes); }
+
+// The title and the notes under it, drawn with the first panel only.
+void writeHeading(std::ostream& out, const PlotLabels& labels, PictureSize size) {
+  double y = 1.0 - 16.0 / size.height;
+  out << "set label 101 " << label(labels.title) << " at screen 0.5," << fraction(y)
+      << " center font 'Sans,12'\n";
+  for (size_t k = 0; k < labels.notes.size(); ++k) {
+    y = 1.0 - (38.0 + kNoteBand * k) / size.height;
+    out << "set label " << 102 + k << " " << label(labels.notes[k]) << " at screen 0.5,"
+        << fraction(y) << " center\n";
+  }
+}
+
+void endHeading(std::ostream& out, const PlotLabels& labels) {
+  for (size_t k = 0; k <= labels.notes.size(); ++k) out << "unset label " << 101 + k << "\n";
+}
+
+// One panel's plot of data column `column`; a column without a single
+// finite value, which gnuplot refuses to plot, says `empty` instead.
+void writePlot(std::ostream& out, const Eigen::MatrixXd& values, size_t channel, int column,
                const std::string& empty) {
-  if (std::none_of(lines.begin(), lines.end(), [](const Line& l) { return l.drawable; })) {
+  if (!values.col(channel).array().isFinite().any()) {
     out << "set yrange [-1:1]\nset label 1 " << label(empty)
         << " at graph 0.5, 0.5 center\nplot 2 notitle\nunset label 1\nset autoscale y\n";
     return;
   }
-  out << "plot ";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string title = lines[i].title + (lines[i].drawable ? "" : " " + undrawn);
-    out << (i ? ", " : "") << "$data using 1:" << lines[i].column
-        << " with lines linewidth 2 title " << label(title);
-  }
-  out << "\n";
+  out << "plot $data using 1:" << column << " with lines linewidth 2 notitle\n";
 }
 
-// The lines of output 0 ... p-1 for input j; `first` is the data column of
-// channel 0, `stride` the columns per channel.
-std::vector<Line> panelLines(const Eigen::MatrixXd& values, const std::vector<std::string>& outputs,
-                             int j, int first, int stride) {
-  const int p = static_cast<int>(outputs.size());
-  std::vector<Line> lines;
-  for (int i = 0; i < p; ++i) {
-    const int channel = j * p + i;
-    lines.push_back(
-        {first + stride * channel, outputs[i], values.col(channel).array().isFinite().any()});
-  }
-  return lines;
-}
-
-// Gridlines, the key outside the curves, and the same left margin in every
-// panel so that axes one above the other line up.
+// Gridlines, no key (a panel's title names its one line), and the same
+// margins in every panel so that axes one above the other line up.
 void writeStyle(std::ostream& out) {
   out << "set grid xtics ytics mxtics lt 1 lc rgb '#c0c0c0' lw 0.5, lt 1 lc rgb '#e4e4e4' lw 0.5\n"
-         "set key outside right top\nset lmargin 10\n";
+         "unset key\nset lmargin 11\nset rmargin 4\n";
 }
 
 // Phase ticks at 45 or 90 degrees when the panel's phases span a few of them.
-std::string phaseTicks(const Eigen::MatrixXd& phase, int first, int count) {
+std::string phaseTicks(const Eigen::MatrixXd& phase, size_t channel) {
   double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (int column = first; column < first + count; ++column) {
-    for (Eigen::Index k = 0; k < phase.rows(); ++k) {
-      double value = phase(k, column);
-      if (!std::isfinite(value)) continue;
-      low = std::min(low, value);
-      high = std::max(high, value);
-    }
+  for (Eigen::Index k = 0; k < phase.rows(); ++k) {
+    const double value = phase(k, channel);
+    if (!std::isfinite(value)) continue;
+    low = std::min(low, value);
+    high = std::max(high, value);
   }
   if (high - low >= 90 && high - low <= 360) return "set ytics 45\n";
   if (high - low > 360 && high - low <= 720) return "set ytics 90\n";
@@ -194,48 +213,71 @@ std::string shownText(const std::string& text) {
   return shown;
 }
 
-std::string stepScript(const StepResponse& response, const PlotLabels& labels,
-                       PictureFormat format) {
-  const int m = static_cast<int>(labels.inputs.size());
+PictureSize pictureSize(const ChannelChoice& choice, size_t notes, PlotKind kind) {
+  const int cell = kind == PlotKind::kStep ? kStepCellHeight : kBodeCellHeight;
+  return {kCellWidth * static_cast<int>(choice.inputs.size()),
+          cell * static_cast<int>(choice.outputs.size()) + band(notes)};
+}
+
+std::string stepScript(const StepResponse& response, const ChannelChoice& choice,
+                       const PlotLabels& labels, PictureFormat format) {
+  const PictureSize size = pictureSize(choice, labels.notes.size(), PlotKind::kStep);
   std::ostringstream out;
-  writeTerminal(out, format, kPanelWidth * m, kStepHeight);
-  writeDataBlock(out, response.t, {&response.y});
-  out << "set multiplot layout 1," << m << " title " << label(labels.title) << "\n";
+  writeTerminal(out, format, size);
+  writeDataBlock(out, response.t, {&response.y}, choice.channels.size());
+  out << "set multiplot\n";
   writeStyle(out);
+  writeHeading(out, labels, size);
   out << "set xrange [0:" << dataNumber(response.t(response.t.size() - 1)) << "]\n"
-      << "set xlabel 't (s)'\nset ylabel 'response'\n";
-  for (int j = 0; j < m; ++j) {
-    out << "set title " << label("Unit step on " + labels.inputs[j]) << "\n";
-    writePlot(out, panelLines(response.y, labels.outputs, j, 2, 1), "(not finite)",
-              "no finite values");
+      << "set tmargin 2\nset bmargin 3.5\n";
+  const int lastRow = static_cast<int>(choice.outputs.size()) - 1;
+  for (size_t k = 0; k < choice.channels.size(); ++k) {
+    const ChosenChannel& channel = choice.channels[k];
+    writeBox(out, cellBox(choice, size, band(labels.notes.size()), channel.row, channel.column));
+    out << "set title "
+        << label(channel.name + ": step on " + channel.name.substr(channel.name.find('/') + 1))
+        << "\nset ylabel " << label(channel.name.substr(0, channel.name.find('/'))) << "\n"
+        << (channel.row == lastRow ? "set xlabel 't (s)'\n" : "unset xlabel\n");
+    writePlot(out, response.y, k, static_cast<int>(2 + k), "no finite values");
+    if (k == 0) endHeading(out, labels);
   }
   out << "unset multiplot\n";
   return out.str();
 }
 
-std::string bodeScript(const FrequencyResponse& response, const PlotLabels& labels,
-                       PictureFormat format) {
-  const int m = static_cast<int>(labels.inputs.size());
-  const int p = static_cast<int>(labels.outputs.size());
+std::string bodeScript(const FrequencyResponse& response, const ChannelChoice& choice,
+                       const PlotLabels& labels, PictureFormat format) {
+  const PictureSize size = pictureSize(choice, labels.notes.size(), PlotKind::kBode);
   std::ostringstream out;
-  writeTerminal(out, format, kPanelWidth * m, kBodeHeight);
+  writeTerminal(out, format, size);
   // Columns: w, then per channel its magnitude and its phase.
-  writeDataBlock(out, response.w, {&response.magnitudeDb, &response.phaseDeg});
-  out << "set multiplot layout 2," << m << " columnsfirst title " << label(labels.title) << "\n";
+  writeDataBlock(out, response.w, {&response.magnitudeDb, &response.phaseDeg},
+                 choice.channels.size());
+  out << "set multiplot\n";
   writeStyle(out);
+  writeHeading(out, labels, size);
   out << "set logscale x\nset xrange [" << dataNumber(response.w(0)) << ":"
       << dataNumber(response.w(response.w.size() - 1)) << "]\n";
-  for (int j = 0; j < m; ++j) {
-    // The magnitude panel's frequency axis is the phase panel's: its numbers
-    // are shown once, below.
-    out << "set title " << label("Input " + labels.inputs[j]) << "\n"
+  const int lastRow = static_cast<int>(choice.outputs.size()) - 1;
+  for (size_t k = 0; k < choice.channels.size(); ++k) {
+    const ChosenChannel& channel = choice.channels[k];
+    Box cell = cellBox(choice, size, band(labels.notes.size()), channel.row, channel.column);
+    // The magnitude in the upper half; its frequency axis is the phase
+    // panel's, whose numbers are shown once, below.
+    cell.height /= 2;
+    Box magnitude = cell;
+    magnitude.y += cell.height;
+    writeBox(out, magnitude);
+    out << "set title " << label(channel.name) << "\nset tmargin 2\nset bmargin 0.5\n"
         << "set format x ''\nunset xlabel\nset ylabel 'magnitude (dB)'\n";
-    writePlot(out, panelLines(response.magnitudeDb, labels.outputs, j, 2, 2), "(exactly 0)",
-              "zero at every frequency");
-    out << "unset title\nset format x '%g'\nset xlabel 'ω (rad/s)'\nset ylabel 'phase (°)'\n"
-        << phaseTicks(response.phaseDeg, j * p, p);
-    writePlot(out, panelLines(response.phaseDeg, labels.outputs, j, 3, 2), "(exactly 0)",
-              "zero at every frequency");
+    writePlot(out, response.magnitudeDb, k, static_cast<int>(2 + 2 * k), "zero at every frequency");
+    if (k == 0) endHeading(out, labels);
+    writeBox(out, cell);
+    out << "unset title\nset tmargin 0.5\nset bmargin 3.5\nset format x '%g'\n"
+        << (channel.row == lastRow ? "set xlabel 'ω (rad/s)'\n" : "unset xlabel\n")
+        << "set ylabel 'phase (°)'\n"
+        << phaseTicks(response.phaseDeg, k);
+    writePlot(out, response.phaseDeg, k, static_cast<int>(3 + 2 * k), "zero at every frequency");
     out << "set ytics autofreq\n";
   }
   out << "unset multiplot\n";

@@ -1,7 +1,9 @@
 // The gnuplot scripts that draw a step response or a Bode diagram: the
-// numbers inline as a data block, one panel per input, one line per output
-// named after it, titles, axis labels with units and a grid. The picture goes
-// to gnuplot's standard output.
+// numbers inline as a data block, then a grid of panels, one row per output
+// and one column per input, each channel (output/input pair) in its own
+// panel with its own y axis, so that a small response beside a large one is
+// still seen; under the picture's title a line or two of notes (the
+// stability verdict). The picture goes to gnuplot's standard output.
 #pragma once
 
 #include <string>
@@ -9,22 +11,33 @@
 
 #include "analysis/frequency_response.h"
 #include "analysis/step_response.h"
+#include "plot/channel_choice.h"
 #include "plot/plot_options.h"
 
 struct PlotLabels {
-  std::string title;  // of the whole picture
-  std::vector<std::string> inputs;
-  std::vector<std::string> outputs;
+  std::string title;               // of the whole picture
+  std::vector<std::string> notes;  // the lines under it
 };
 
-// Panels side by side, one per input.
-std::string stepScript(const StepResponse& response, const PlotLabels& labels,
-                       PictureFormat format);
+// The panels of `choice`, each drawing column k of `response` for channel k
+// of choice.channels; a cell of the grid without a chosen channel stays
+// empty.
+std::string stepScript(const StepResponse& response, const ChannelChoice& choice,
+                       const PlotLabels& labels, PictureFormat format);
 
-// Per input a magnitude panel above a phase panel, on the same logarithmic
-// frequency axis.
-std::string bodeScript(const FrequencyResponse& response, const PlotLabels& labels,
-                       PictureFormat format);
+// Per channel a magnitude panel above a phase panel, on the same
+// logarithmic frequency axis; columns k of the magnitudes and phases for
+// channel k of choice.channels.
+std::string bodeScript(const FrequencyResponse& response, const ChannelChoice& choice,
+                       const PlotLabels& labels, PictureFormat format);
+
+// The size of the picture of `choice`, in pixels (for PDF, hundredths of an
+// inch): per cell 560 wide and 400 high for a step response, 600 high for a
+// Bode diagram, and a band above for the title and the notes.
+struct PictureSize {
+  int width = 0, height = 0;
+};
+PictureSize pictureSize(const ChannelChoice& choice, size_t notes, PlotKind kind);
 
 // `text` as a gnuplot string constant that gnuplot reads back byte for byte:
 // in double quotes, each byte but letters, digits, the space and . , - _ / :

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/channel_choice.h"
 #include "plot/gnuplot_runner.h"
 #include "testing/scratch_dir.h"
 
@@ -25,35 +26,85 @@ StepResponse twoByTwoStep() {
   return r;
 }
 
-TEST(PlotScript, DrawsOneStepPanelPerInputWithALinePerOutput) {
-  std::string script = stepScript(
-      twoByTwoStep(), {"Step response of x.mat", {"R", "D"}, {"Y", "U"}}, PictureFormat::kPng);
-  EXPECT_TRUE(has(script, "set terminal pngcairo size 1280,480 noenhanced")) << script;
+// Every channel of two inputs R, D and two outputs Y, U.
+ChannelChoice twoByTwo() {
+  Result<ChannelChoice> choice = chooseChannels({}, {"R", "D"}, {"Y", "U"});
+  EXPECT_TRUE(choice.ok()) << choice.error();
+  return *choice;
+}
+
+// The line of the script that starts with `start`, following `after`.
+std::string lineAfter(const std::string& script, const std::string& after,
+                      const std::string& start) {
+  size_t at = script.find(after);
+  if (at == std::string::npos) return "";
+  at = script.find("\n" + start, at);
+  if (at == std::string::npos) return "";
+  return script.substr(at + 1, script.find('\n', at + 1) - at - 1);
+}
+
+TEST(PlotScript, DrawsAGridOfStepPanelsARowPerOutputAColumnPerInput) {
+  std::string script =
+      stepScript(twoByTwoStep(), twoByTwo(),
+                 {"Step response of x.mat", {"stable: slowest pole at -1"}}, PictureFormat::kPng);
+  // Two cells of 560 by 400, the band of the title and one note above.
+  EXPECT_TRUE(has(script, "set terminal pngcairo size 1120,860 noenhanced")) << script;
   // Exact numbers; what cannot be drawn is gnuplot's NaN.
   EXPECT_TRUE(has(script, "$data << EOD\n0 0 1 0 0.5\n2.5 0.25 NaN 0 0.33333333333333331\nEOD\n"))
       << script;
-  EXPECT_TRUE(has(script, "set multiplot layout 1,2 title \"Step response of x.mat\"\n"));
-  EXPECT_TRUE(has(script, "set xrange [0:2.5]\nset xlabel 't (s)'\n"));
-  EXPECT_TRUE(has(script,
-                  "set title \"Unit step on R\"\nplot $data using 1:2 with lines linewidth 2 "
-                  "title \"Y\", $data using 1:3 with lines linewidth 2 title \"U\"\n"))
-      << script;
-  EXPECT_TRUE(has(script,
-                  "set title \"Unit step on D\"\nplot $data using 1:4 with lines linewidth 2 "
-                  "title \"Y\", $data using 1:5 with lines linewidth 2 title \"U\"\n"))
-      << script;
+  EXPECT_TRUE(has(script, "set label 101 \"Step response of x.mat\" at screen 0.5,"));
+  EXPECT_TRUE(has(script, "set label 102 \"stable: slowest pole at -1\" at screen 0.5,"));
+  EXPECT_TRUE(has(script, "set xrange [0:2.5]\n"));
+  // Y/R top left, U/R below it, Y/D top right, U/D below that: each its own
+  // panel of its own data column, an output's name on the y axis, the time
+  // under the bottom row only.
+  const struct {
+    std::string title, origin, ylabel, xlabel;
+    int column;
+  } panels[] = {
+      {"Y/R: step on R", "set origin 0,0.465116\n", "Y", "unset xlabel", 2},
+      {"U/R: step on R", "set origin 0,0\n", "U", "set xlabel 't (s)'", 3},
+      {"Y/D: step on D", "set origin 0.5,0.465116\n", "Y", "unset xlabel", 4},
+      {"U/D: step on D", "set origin 0.5,0\n", "U", "set xlabel 't (s)'", 5},
+  };
+  for (const auto& p : panels) {
+    const std::string title = "set title \"" + p.title + "\"";
+    EXPECT_EQ(lineAfter(script, p.origin, "set title"), title) << script;
+    EXPECT_EQ(lineAfter(script, title, "set ylabel"), "set ylabel \"" + p.ylabel + "\"");
+    EXPECT_EQ(lineAfter(script, title, p.xlabel.substr(0, 5)), p.xlabel) << p.title;
+    EXPECT_EQ(lineAfter(script, title, "plot"),
+              "plot $data using 1:" + std::to_string(p.column) + " with lines linewidth 2 notitle")
+        << p.title;
+  }
+  // The title is drawn once, with the first panel.
+  EXPECT_LT(script.find("unset label 101"), script.find("U/R: step on R"));
   EXPECT_TRUE(has(script, "unset multiplot\n"));
+}
+
+TEST(PlotScript, LeavesTheCellsOfChannelsNotChosenEmpty) {
+  Result<ChannelChoice> choice = chooseChannels({"U/D", "Y/R"}, {"R", "D"}, {"Y", "U"});
+  ASSERT_TRUE(choice.ok());
+  StepResponse r = twoByTwoStep();
+  r.y = r.y.leftCols(2).eval();
+  std::string script = stepScript(r, *choice, {"t", {}}, PictureFormat::kSvg);
+  EXPECT_TRUE(has(script, "set terminal svg size 1120,840")) << script;
+  EXPECT_TRUE(has(script, "$data << EOD\n0 0 1\n2.5 0.25 NaN\nEOD\n")) << script;
+  EXPECT_TRUE(has(script, "\"Y/R: step on R\"") && has(script, "\"U/D: step on D\""));
+  EXPECT_FALSE(has(script, "U/R") || has(script, "Y/D")) << script;
+  EXPECT_EQ(lineAfter(script, "U/D: step on D", "plot"),
+            "plot $data using 1:3 with lines linewidth 2 notitle");
 }
 
 TEST(PlotScript, PicksTheTerminalOfTheFormat) {
   StepResponse r = twoByTwoStep();
-  PlotLabels labels{"t", {"R", "D"}, {"Y", "U"}};
-  EXPECT_TRUE(has(stepScript(r, labels, PictureFormat::kSvg), "set terminal svg size 1280,480"));
-  EXPECT_TRUE(
-      has(stepScript(r, labels, PictureFormat::kPdf), "set terminal pdfcairo size 12.8,4.8"));
+  PlotLabels labels{"t", {"n"}};
+  EXPECT_TRUE(has(stepScript(r, twoByTwo(), labels, PictureFormat::kSvg),
+                  "set terminal svg size 1120,860"));
+  EXPECT_TRUE(has(stepScript(r, twoByTwo(), labels, PictureFormat::kPdf),
+                  "set terminal pdfcairo size 11.2,8.6"));
 }
 
-TEST(PlotScript, PutsMagnitudeOverPhaseAndNamesWhatCannotBeDrawn) {
+TEST(PlotScript, PutsMagnitudeOverPhaseAndSaysWhatCannotBeDrawn) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   FrequencyResponse r;
@@ -64,38 +115,32 @@ TEST(PlotScript, PutsMagnitudeOverPhaseAndNamesWhatCannotBeDrawn) {
   r.magnitudeDb << -3, -inf, -20, -inf;
   r.phaseDeg.resize(2, 2);
   r.phaseDeg << -10, nan, -150, nan;
+  Result<ChannelChoice> choice = chooseChannels({}, {"R"}, {"Y", "U"});
+  ASSERT_TRUE(choice.ok());
   std::string script =
-      bodeScript(r, {"Bode diagram of x.mat", {"R"}, {"Y", "U"}}, PictureFormat::kPng);
-  EXPECT_TRUE(has(script, "size 640,720")) << script;
+      bodeScript(r, *choice, {"Bode diagram of x.mat", {"stable"}}, PictureFormat::kPng);
+  EXPECT_TRUE(has(script, "size 560,1260")) << script;
   EXPECT_TRUE(
       has(script, "$data << EOD\n0.10000000000000001 -3 -10 NaN NaN\n10 -20 -150 NaN NaN\n"))
       << script;
-  EXPECT_TRUE(has(script, "set multiplot layout 2,1 columnsfirst"));
   EXPECT_TRUE(has(script, "set logscale x\nset xrange [0.10000000000000001:10]\n"));
-  // U/R keeps its place in the key; its column has nothing to draw.
-  EXPECT_TRUE(has(script,
-                  "set ylabel 'magnitude (dB)'\nplot $data using 1:2 with lines linewidth 2 "
-                  "title \"Y\", $data using 1:4 with lines linewidth 2 title \"U (exactly 0)\"\n"))
+  EXPECT_EQ(lineAfter(script, "set title \"Y/R\"", "plot"),
+            "plot $data using 1:2 with lines linewidth 2 notitle");
+  EXPECT_EQ(lineAfter(script, "set ylabel 'phase (°)'\nset ytics 45", "plot"),
+            "plot $data using 1:3 with lines linewidth 2 notitle")
       << script;
-  EXPECT_TRUE(has(script,
-                  "set ylabel 'phase (°)'\nset ytics 45\nplot $data using 1:3 with lines "
-                  "linewidth 2 title \"Y\", $data using 1:5 with lines linewidth 2 "
-                  "title \"U (exactly 0)\"\n"))
+  // U/R: nothing to draw, said in its panels; gnuplot refuses a plot without
+  // a single point, and a line outside the range is none.
+  EXPECT_EQ(lineAfter(script, "set title \"U/R\"", "set label 1"),
+            "set label 1 \"zero at every frequency\" at graph 0.5, 0.5 center")
       << script;
-}
-
-TEST(PlotScript, SaysSoWhenAPanelHasNothingToDraw) {
-  FrequencyResponse r;
-  r.w.resize(2);
-  r.w << 1, 10;
-  r.magnitudeDb = Eigen::MatrixXd::Constant(2, 1, -std::numeric_limits<double>::infinity());
-  r.phaseDeg = Eigen::MatrixXd::Constant(2, 1, std::numeric_limits<double>::quiet_NaN());
-  std::string script = bodeScript(r, {"b", {"R"}, {"Y"}}, PictureFormat::kPng);
-  // gnuplot refuses a plot without a single point; a line outside the range is none.
   EXPECT_TRUE(has(script,
                   "set yrange [-1:1]\nset label 1 \"zero at every frequency\" at graph 0.5, "
-                  "0.5 center\nplot 2 notitle\n"))
+                  "0.5 center\nplot 2 notitle\nunset label 1\nset autoscale y\n"))
       << script;
+  // The frequencies are numbered under the bottom phase panel only.
+  EXPECT_EQ(lineAfter(script, "set title \"Y/R\"", "unset xlabel"), "unset xlabel");
+  EXPECT_EQ(lineAfter(script, "set title \"U/R\"", "set xlabel"), "set xlabel 'ω (rad/s)'");
 }
 
 TEST(PlotScript, QuotesTextSoThatItCannotEndTheScript) {

@@ -28,7 +28,7 @@ USAGE = {
     "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] "
             "FILE.mat\n",
     "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
-            "[--freq W1:W2] [--points N] [-o FILE] [--data] FILE.mat\n",
+            "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n",
     "dot": "Usage: zorvante-dot [--no-limits] DIAGRAM\n",
 }
 
@@ -52,7 +52,11 @@ HELP = {
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode: from W1 to W2 rad/s (default: two decades beyond the\n"
     "                     poles and zeros)\n"
-    "  --points N         times or frequencies (default 500 for --step, 400 for --bode)\n"
+    "  --points N         times or frequencies (default: 500 for --step, more to give each\n"
+    "                     oscillation 8 a period, up to 20000; 400 for --bode, and more\n"
+    "                     around each sharp peak or notch)\n"
+    "  --channel OUT/IN   only the response of output OUT to input IN; again for more\n"
+    "                     (default: all, up to 16 panels in a picture)\n"
     "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name with\n"
     "                     -step.png or -bode.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n",
@@ -127,11 +131,24 @@ def rows(version):
         err=wrong("plot", "--time: expected a number of seconds above 0, got '-1'"))
     row("bad value after equals", "plot", ["--bode", "--freq=10:1", "gain.mat"], 2,
         err=wrong("plot", "--freq: expected W1:W2 in rad/s with 0 < W1 < W2, got '10:1'"))
+    for value in ("YU", "/U", "Y/", ""):
+        row("channel without an output and an input", "plot", ["--step", "--channel", value,
+                                                               "gain.mat"], 2,
+            err=wrong("plot", "--channel: expected OUT/IN, an output and an input, got '%s'"
+                      % value))
+    row("missing channel", "plot", ["--step", "gain.mat", "--channel"], 2,
+        err=wrong("plot", "--channel needs a value"))
     row("conflicting options", "plot", ["--step", "--bode", "gain.mat"], 2,
         err=wrong("plot", "--step and --bode exclude each other"))
     row("no kind of plot", "plot", [], 2, err=wrong("plot", "--step or --bode is needed"))
 
     row("missing MAT-file", "show", ["missing.mat"], 1, err=failed("show", "missing.mat: " + NO_FILE))
+    # A channel is looked up among the names the system's signals have.
+    row("channel of no output", "plot", ["--step", "--data", "--channel", "Q/U", "--diagram",
+                                         "loop.dia", "gain.mat"], 1,
+        err=failed("plot", "--channel Q/U: no output Q (the outputs: Y)"))
+    row("channel of no input", "plot", ["--bode", "--data", "--channel", "y1/U", "gain.mat"], 1,
+        err=failed("plot", "--channel y1/U: no input U (the inputs: u1)"))
     row("missing MAT-file", "plot", ["--step", "missing.mat"], 1,
         err=failed("plot", "missing.mat: " + NO_FILE))
     for tool in ("show", "plot"):
@@ -156,6 +173,9 @@ def rows(version):
     row("value after equals", "show", ["--diagram=loop.dia", "gain.mat"], 0, LISTING)
     row("values after equals", "plot",
         ["--step", "--data", "--time=1", "--points=2", "--diagram=loop.dia", "gain.mat"], 0, CSV)
+    row("channel after equals, twice", "plot",
+        ["--step", "--data", "--time=1", "--points=2", "--channel=Y/U", "--diagram=loop.dia",
+         "--channel", "Y/U", "gain.mat"], 0, CSV)
     row("options after the operand", "plot",
         ["gain.mat", "--data", "--points", "2", "--step", "--diagram", "loop.dia", "--time", "1"],
         0, CSV)

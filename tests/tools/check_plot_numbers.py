@@ -16,6 +16,13 @@ MAT-file is also read by SciPy and:
     larger terms (far down a steep slope, near a zero), the two agree to
     1e-12 of those terms, which is all either evaluation can promise;
   - a channel that is exactly 0 (an output an input never reaches) is -inf dB;
+  - the phase is continuous: it jumps by more than 180 degrees only between
+    two frequencies on either side of a zero or pole of the channel on the
+    imaginary axis, and there by 180 and what the phase turns on either side;
+  - the default grids: 500 samples of the step response, more only so that
+    every oscillation that outlives a sample gets 8 a period, and no more
+    than that needs; the 400 frequencies of a log axis, and more only around
+    lightly damped poles and zeros;
   - the headers name the columns OUTPUT/INPUT by input, then by output;
   - a generated diagram with its statements in another order gives the same
     step responses, name by name.
@@ -33,6 +40,7 @@ import sys
 import numpy as np
 import scipy.io
 import scipy.linalg
+import scipy.signal
 
 from zorvante_testing import programs
 # The diagrams that zorvante-show's check generates: loops of up to three
@@ -65,6 +73,9 @@ HAND_MADE = {
     "undamped": "INPUT R\nFUNCTION G R\nZERO 0\nPOLE 0 2\nOUTPUT Y G\n",
     # Unstable with complex poles 0.2 +- 3j and a direct feedthrough.
     "unstable_pair": "INPUT R\nFUNCTION G R\nNUMPOLY 1 0 1\nPOLE 0.2 3\nOUTPUT Y G\n",
+    # A resonance at 37 rad/s, damping 0.002, over 80 s: 3770 samples, not 500
+    # that would alias it into an oscillation of 2.9 s.
+    "resonance": "INPUT R\nFUNCTION G R\nCONSTANT 2\nDENQUAD 0.002 37\nOUTPUT Y G\n",
 }
 
 
@@ -175,12 +186,62 @@ def check_bode(label, plot, mat, diagram_path, system, inputs, outputs, extra):
                     raise CheckError("%s: %s at w = %r is %r deg, off by %g" % (
                         label, header[2 + 2 * k], w, deg, off))
     for k in range(len(header) // 2):
-        deg = rows[:, 2 + 2 * k]
-        steps = np.abs(np.diff(deg[np.isfinite(deg)]))
-        if steps.size and steps.max() > 180:
-            raise CheckError("%s: the phase of %s jumps by %g" % (label, header[2 + 2 * k],
-                                                                  steps.max()))
+        check_phase_jumps(label, header[2 + 2 * k], rows[:, 0], rows[:, 2 + 2 * k],
+                          axis_roots(system, k // c.shape[0], k % c.shape[0]))
     return rows
+
+
+def axis_roots(system, j, i):
+    """The frequencies of the zeros and poles of channel (i, j) on the
+    imaginary axis, as SciPy finds them."""
+    a, b, c, d = system
+    if a.shape[0] == 0:
+        return []
+    zeros, poles, _ = scipy.signal.ss2zpk(a, b[:, j:j + 1], c[i:i + 1], d[i:i + 1, j:j + 1])
+    return [abs(r.imag) for r in np.concatenate([zeros, poles])
+            if abs(r.real) <= 1e-6 * abs(r) and abs(r) > 0]
+
+
+def check_phase_jumps(label, name, w, deg, axis):
+    """No jump of more than 180 degrees but across a root on the axis, and
+    there by 180 and at most what the phase turns on either side."""
+    finite = np.isfinite(deg)
+    w, deg = w[finite], deg[finite]
+    steps = np.diff(deg)
+    for k in np.nonzero(np.abs(steps) > 180)[0]:
+        beside = (abs(steps[k - 1]) if k > 0 else 0) + (abs(steps[k + 1]) if k + 1 < steps.size
+                                                          else 0)
+        across = any(w[k] <= root * (1 + 1e-9) and root * (1 - 1e-9) <= w[k + 1]
+                     for root in axis)
+        if not across or abs(abs(steps[k]) - 180) > beside + 1e-6:
+            raise CheckError("%s: the phase of %s jumps by %g from w = %r to %r" % (
+                label, name, steps[k], w[k], w[k + 1]))
+
+
+def check_step_grid(label, system, rows):
+    """500 samples, or as few more as give every oscillation that outlives a
+    sample (keeps 1 % of itself over it) 8 samples a period."""
+    t = rows[:, 0]
+    if len(t) < 500 or t[0] != 0:
+        raise CheckError("%s: %d step samples from %g" % (label, len(t), t[0]))
+    h = t[1]
+    modes = np.linalg.eigvals(system[0]) if system[0].size else []
+    periods = [2 * math.pi / abs(p.imag) for p in modes
+               if abs(p.imag) > 1e-6 * abs(p) and p.real * h >= math.log(0.01)]
+    if any(period < 8 * h * (1 - 1e-9) for period in periods):
+        raise CheckError("%s: %d step samples, %g a period of the fastest oscillation" % (
+            label, len(t), min(periods) / h))
+    if len(t) > 500 and not any(period < 8 * t[-1] / (len(t) - 2) for period in periods):
+        raise CheckError("%s: %d step samples, more than 8 a period needs" % (label, len(t)))
+
+
+def check_bode_grid(label, w, low, high):
+    """The 400 frequencies of a log axis from `low` to `high` among them."""
+    axis = np.logspace(math.log10(low), math.log10(high), 400)
+    if w[0] != low or w[-1] != high or np.any(np.diff(w) <= 0):
+        raise CheckError("%s: Bode frequencies from %r to %r" % (label, w[0], w[-1]))
+    if len(w) < 400 or np.abs(w[np.searchsorted(w, axis * (1 - 1e-12))] / axis - 1).max() > 1e-12:
+        raise CheckError("%s: %d Bode frequencies, not the 400 of the log axis" % (label, len(w)))
 
 
 def step_data(label, zorvante, plot, diagram, folder):
@@ -218,8 +279,7 @@ def check(label, diagram, zorvante, plot, work):
               system[3])
     inputs, outputs = signal_names(diagram)
     rows = check_step(label, plot, mat, path, system, inputs, outputs, [])
-    if len(rows) != 500 or rows[0, 0] != 0:
-        raise CheckError("%s: %d step samples from %g" % (label, len(rows), rows[0, 0]))
+    check_step_grid(label, system, rows)
     # Shorter than the default span, which an unstable system may need.
     span = 0.7 * rows[-1, 0]
     rows = check_step(label, plot, mat, path, system, inputs, outputs,
@@ -228,8 +288,7 @@ def check(label, diagram, zorvante, plot, work):
         raise CheckError("%s: --time %r --points 71 gave %d samples to %r" % (
             label, span, len(rows), rows[-1, 0]))
     rows = check_bode(label, plot, mat, path, system, inputs, outputs, [])
-    if len(rows) != 400:
-        raise CheckError("%s: %d Bode samples" % (label, len(rows)))
+    check_bode_grid(label, rows[:, 0], rows[0, 0], rows[-1, 0])
     rows = check_bode(label, plot, mat, path, system, inputs, outputs,
                       ["--freq", "0.5:50", "--points", "33"])
     if len(rows) != 33 or rows[0, 0] != 0.5 or rows[-1, 0] != 50:

@@ -60,6 +60,12 @@ class CheckError(Exception):
 run = functools.partial(programs.run, timeout=120)
 
 
+def level4(name, rows, cols, values):
+    """A Level 4 MAT-file variable of doubles, column by column."""
+    return (struct.pack("<5i", 0, rows, cols, 0, len(name) + 1) + name.encode() + b"\0" +
+            struct.pack("<%dd" % len(values), *values))
+
+
 def png_size(path):
     """Width and height of a PNG whose chunks, checksums and pixel data are sound."""
     with open(path, "rb") as f:
@@ -123,8 +129,14 @@ def make_mat(zorvante, example, work):
     return mat
 
 
-def check_formats(plot, mat, diagram, inputs, words, work):
-    for kind, height in (("--step", 480), ("--bode", 720)):
+def picture_size(kind, outputs, inputs, notes=1):
+    """A cell of 560 by 400 (step) or 600 (Bode) pixels per output/input pair,
+    and a band of 40 pixels above for the title and 20 for each note."""
+    return 560 * inputs, (400 if kind == "--step" else 600) * outputs + 40 + 20 * notes
+
+
+def check_formats(plot, mat, diagram, outputs, inputs, words, work):
+    for kind in ("--step", "--bode"):
         for ext in ("png", "svg", "pdf"):
             out = os.path.join(work, "picture." + ext)
             result = run([plot, kind, "--diagram", diagram, "-o", out, mat])
@@ -132,7 +144,7 @@ def check_formats(plot, mat, diagram, inputs, words, work):
                 raise CheckError("%s -o %s: %r" % (kind, out, result.stderr))
             check_size(out, 5000, 5000000)
             if ext == "png":
-                if png_size(out) != (640 * inputs, height):
+                if png_size(out) != picture_size(kind, outputs, inputs):
                     raise CheckError("%s: %dx%d" % ((out,) + png_size(out)))
             elif ext == "svg":
                 check_svg(out, words + (["magnitude (dB)", "phase (°)"] if kind == "--bode"
@@ -140,6 +152,93 @@ def check_formats(plot, mat, diagram, inputs, words, work):
             else:
                 check_pdf(out)
             os.remove(out)
+
+
+def svg_texts(path):
+    return ["".join(e.itertext()) for e in ElementTree.parse(path).getroot().iter()]
+
+
+def check_channels(plot, mat, diagram, work):
+    """--channel picks the panels; the grid keeps a row per chosen output and
+    a column per chosen input, and the cells of the pairs not chosen stay
+    empty."""
+    rows = [  # (arguments, size, the panels' titles)
+        (["--step", "--channel", "U/D", "--channel", "Y/R"], picture_size("--step", 2, 2),
+         ["Y/R: step on R", "U/D: step on D"]),
+        (["--step", "--channel", "U/R"], picture_size("--step", 1, 1), ["U/R: step on R"]),
+        (["--bode", "--channel", "Y/D", "--channel", "U/D"], picture_size("--bode", 2, 1),
+         ["Y/D", "U/D"]),
+    ]
+    every = {"Y/R", "U/R", "Y/D", "U/D"}
+    for args, size, titles in rows:
+        for ext in ("png", "svg"):
+            out = os.path.join(work, "chosen." + ext)
+            result = run([plot] + args + ["--diagram", diagram, "-o", out, mat])
+            if result.returncode != 0 or result.stderr:
+                raise CheckError("%s: %r" % (" ".join(args), result.stderr))
+            if ext == "png" and png_size(out) != size:
+                raise CheckError("%s: %dx%d" % ((" ".join(args),) + png_size(out)))
+            if ext == "svg":
+                texts = svg_texts(out)
+                shown = {t.split(":")[0] for t in texts if t.split(":")[0] in every}
+                if shown != {t.split(":")[0] for t in titles} or not set(titles) <= set(texts):
+                    raise CheckError("%s: panels %r" % (" ".join(args), sorted(shown)))
+            os.remove(out)
+
+
+def check_too_many_panels(plot, work):
+    """Seventeen panels are more than a picture shows: refused, nothing
+    written, unless the channels are chosen; --data has them all."""
+    folder = os.path.join(work, "wide")
+    os.makedirs(folder)
+    mat = os.path.join(folder, "wide17.mat")
+    with open(mat, "wb") as f:
+        # x' = -x + u1 + ... + u17, y = x.
+        f.write(level4("a", 1, 1, [-1.0]) + level4("b", 1, 17, [1.0] * 17) +
+                level4("c", 1, 1, [1.0]) + level4("d", 1, 17, [0.0] * 17))
+    want = (b"zorvante-plot: %s: 1 output and 17 inputs make 17 panels, more than the 16 a "
+            b"picture shows; choose channels with --channel OUT/IN, or use --data\n" % mat.encode())
+    for kind in ("--step", "--bode"):
+        result = run([plot, kind, mat])
+        if (result.returncode, result.stdout, result.stderr) != (1, b"", want):
+            raise CheckError("17 panels, %s: %r %r" % (kind, result.returncode, result.stderr))
+        if leftovers(folder, ["wide17.mat"]):
+            raise CheckError("17 panels: left %r" % os.listdir(folder))
+    result = run([plot, "--step", "--data", mat])
+    if result.returncode != 0 or result.stdout.splitlines()[0].count(b",") != 17:
+        raise CheckError("17 channels as --data: %r" % result.stderr)
+    out = os.path.join(folder, "two.png")
+    result = run([plot, "--step", "--channel", "y1/u3", "--channel", "y1/u17", "-o", out, mat])
+    if result.returncode != 0 or png_size(out) != picture_size("--step", 1, 2):
+        raise CheckError("two of 17 channels: %r" % result.stderr)
+
+
+def check_notes(plot, zorvante, work):
+    """Under the title the stability verdict with the pole that decides it,
+    and when the default grid stops at its most samples, a note saying so,
+    also on standard error."""
+    rows = [  # (diagram, what the picture says, what standard error says)
+        ("INPUT R\nSUMMER E + R + P\nFUNCTION P E\nCONSTANT 2\nPOLE -1\nOUTPUT Y P\n",
+         ["unstable: pole at +1"], b""),
+        ("INPUT R\nFUNCTION G R\nINTEGRATOR\nOUTPUT Y G\n", ["marginally stable: pole at 0"], b""),
+        # A flexible mode of 77 rad/s beside a pole of 0.02 rad/s: 8 samples a
+        # period over 250 s would be 24500.
+        ("INPUT R\nFUNCTION G R\nPOLE -0.02\nDENQUAD 0.02 77\nOUTPUT Y G\n",
+         ["stable: slowest pole at -0.02",
+          "20000 samples, the most by default, give the oscillation at 77 rad/s 6.5 a period, "
+          "too few to draw it; more --points or a shorter --time shows it"],
+         b"zorvante-plot: d.mat: 20000 samples, the most by default, give the oscillation at 77 "
+         b"rad/s 6.5 a period, too few to draw it; more --points or a shorter --time shows it\n"),
+    ]
+    for diagram, notes, err in rows:
+        folder = programs.new_folder(work)
+        programs.convert(zorvante, folder, diagram, "d.mat")
+        result = run([plot, "--step", "-o", "p.svg", "d.mat"], cwd=folder)
+        if result.returncode != 0 or result.stderr != err:
+            raise CheckError("%r: %r" % (diagram, result.stderr))
+        texts = svg_texts(os.path.join(folder, "p.svg"))
+        if not all(note in texts for note in notes):
+            raise CheckError("%r: the picture does not say %r" % (diagram, notes))
 
 
 def leftovers(folder, allowed):
@@ -416,10 +515,13 @@ def main():
         try:
             unity = make_mat(args.zorvante, "unity_feedback", work)
             two = make_mat(args.zorvante, "two_by_two", work)
-            check_formats(args.plot, unity, os.path.join(EXAMPLES, "unity_feedback.dia"), 1,
-                          ["Y", "R"], work)
-            check_formats(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), 2,
-                          ["Y", "U", "R", "D"], work)
+            check_formats(args.plot, unity, os.path.join(EXAMPLES, "unity_feedback.dia"), 1, 1,
+                          ["Y/R", "stable: slowest pole at -2"], work)
+            check_formats(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), 2, 2,
+                          ["Y/R", "U/R", "Y/D", "U/D", "stable: slowest poles at -1 ± 1j"], work)
+            check_channels(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), work)
+            check_too_many_panels(args.plot, work)
+            check_notes(args.plot, args.zorvante, work)
             check_default_name(args.plot, two, work)
             check_missing_gnuplot(args.plot, two, work)
             check_failures(args.plot, two, work)

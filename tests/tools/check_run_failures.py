@@ -155,9 +155,10 @@ def check_memory(programs, work):
         rows = [("show", ["--diagram", "big.dia", "sys.mat"]), ("dot", ["big.dia"]),
                 ("plot", ["--step", "--diagram", "big.dia", "--data", "sys.mat"]),
                 # 150 inputs of 100,000 points: 120 MB a matrix, within the
-                # plot's bound.
+                # plot's bound; a picture of the 16 panels it may have, 13 MB.
                 ("plot", ["--step", "--points", "100000", "--data", "wide150.mat"]),
-                ("plot", ["--bode", "--points", "100000", "-o", "wide.png", "wide150.mat"])]
+                ("plot", ["--bode", "--points", "100000", "-o", "wide.png", "wide150.mat"] +
+                 [arg for k in range(1, 17) for arg in ("--channel", "y1/u%d" % k)])]
         sizes = {}
         for tool, args in rows:
             count += 1

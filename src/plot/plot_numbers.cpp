@@ -1,0 +1,146 @@
+#include "plot/plot_numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "analysis/stability.h"
+#include "analysis/zpk.h"
+#include "format/number_text.h"
+#include "plot/phase_reference.h"
+#include "plot/plot_grids.h"
+#include "plot/plot_options.h"
+#include "plot/plot_spans.h"
+
+namespace {
+
+std::vector<std::complex<double>> poles(const StateSpace& system) {
+  auto values = eigenvalues(system.a);
+  return values ? *values : std::vector<std::complex<double>>{};
+}
+
+// The columns of a response of the chosen system, whose channel (row,
+// column) of the grid is at column * rows + row, in the order of the chosen
+// channels.
+Eigen::MatrixXd picked(const Eigen::MatrixXd& values, const ChannelChoice& choice) {
+  const Eigen::Index rows = static_cast<Eigen::Index>(choice.outputs.size());
+  Eigen::MatrixXd kept(values.rows(), static_cast<Eigen::Index>(choice.channels.size()));
+  for (size_t k = 0; k < choice.channels.size(); ++k) {
+    const ChosenChannel& c = choice.channels[k];
+    kept.col(static_cast<Eigen::Index>(k)) = values.col(c.column * rows + c.row);
+  }
+  return kept;
+}
+
+std::string timeText(double t) { return numberText(t, kShortDigits) + " s"; }
+
+// Why a step response with `fault` is refused.
+std::string faultText(const StepResponse& r, const StepFault& fault, const ChannelChoice& choice) {
+  const std::string& channel = choice.channels[fault.column].name;
+  const std::string at = timeText(r.t(fault.sample));
+  if (!fault.finite) {
+    return "the step response of " + channel + " is beyond the largest double from t = " + at +
+           " on; a shorter --time shows it";
+  }
+  const std::string reach = std::isfinite(fault.relativeError)
+                                ? "reaches " + numberText(fault.relativeError, 2) + " of the peak"
+                                : "grows beyond bound";
+  return "the step response of " + channel + " is not accurate to " + numberText(kStepAccuracy, 1) +
+         " of its peak from t = " + at + " on (its estimated error " + reach +
+         "): a double's digits do not reach so far; a shorter --time shows it";
+}
+
+std::string unresolvedNote(const StepGrid& grid) {
+  return std::to_string(grid.points) + " samples, the most by default, give the oscillation at " +
+         numberText(*grid.unresolved, 3) + " rad/s " + numberText(grid.samplesPerPeriod, 2) +
+         " a period, too few to draw it; more --points or a shorter --time shows it";
+}
+
+// The zeros of every channel of `chosen`, from its zero-pole-gain forms;
+// none when SLICOT gives none.
+std::vector<std::complex<double>> channelZeros(const StateSpace& chosen) {
+  std::vector<std::complex<double>> zeros;
+  Result<ZpkMatrix> zpk = minimalZpk(chosen);
+  if (!zpk.ok()) return zeros;
+  for (const Zpk& form : zpk->channels)
+    zeros.insert(zeros.end(), form.zeros.begin(), form.zeros.end());
+  return zeros;
+}
+
+// `response` without its first `count` frequencies.
+FrequencyResponse withoutFirst(const FrequencyResponse& response, Eigen::Index count) {
+  const Eigen::Index rows = response.w.size() - count;
+  return {response.w.tail(rows), response.magnitudeDb.bottomRows(rows),
+          response.phaseDeg.bottomRows(rows)};
+}
+
+// The frequency response at `w`, as far as it can be vouched for: the one
+// place that asks src/analysis for it.
+Result<FrequencyResponse> vouchedResponse(const StateSpace& system, const Eigen::VectorXd& w) {
+  return frequencyResponse(system, w);
+}
+
+}  // namespace
+
+Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& choice,
+                                const PlotRequest& request) {
+  const std::vector<std::complex<double>> modes = poles(system);
+  const double T = request.time ? *request.time : defaultStepTime(modes);
+  const long long channels = static_cast<long long>(choice.channels.size());
+  StepGrid grid;
+  if (request.points) {
+    grid.points = *request.points;
+  } else {
+    const int most =
+        static_cast<int>(std::min<long long>(kMaxStepSamples, kMaxPlotNumbers / channels));
+    grid = stepGrid(modes, T, kStepPoints, most);
+  }
+  Status size = plotSize(grid.points, channels);
+  if (!size.ok()) return size.failure();
+  Result<StepResponse> response = stepResponse(chosenSystem(system, choice), T, grid.points);
+  if (!response.ok()) {
+    return Failure{"no step response: " + response.error() +
+                   "; a shorter --time or more --points shows it"};
+  }
+  StepNumbers numbers{std::move(*response), std::nullopt};
+  numbers.response.y = picked(numbers.response.y, choice);
+  numbers.response.error = picked(numbers.response.error, choice);
+  if (std::optional<StepFault> fault = stepFault(numbers.response)) {
+    return Failure{faultText(numbers.response, *fault, choice)};
+  }
+  if (grid.unresolved) numbers.note = unresolvedNote(grid);
+  return numbers;
+}
+
+Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,
+                                      const PlotRequest& request) {
+  const StateSpace chosen = chosenSystem(system, choice);
+  std::vector<std::complex<double>> roots = poles(system), zeros = channelZeros(chosen);
+  const std::pair<double, double> standard = defaultFrequencyRange(roots, zeros);
+  roots.insert(roots.end(), zeros.begin(), zeros.end());
+  const Eigen::VectorXd grid = bodeFrequencies(standard.first, standard.second, kBodePoints, roots);
+  const bool asked = request.freqLow || request.points;
+  const std::pair<double, double> range =
+      request.freqLow ? std::make_pair(*request.freqLow, *request.freqHigh) : standard;
+  const int count = request.points.value_or(kBodePoints);
+  const Eigen::VectorXd w = !asked ? grid
+                            : request.points
+                                ? logSpaced(range.first, range.second, count)
+                                : bodeFrequencies(range.first, range.second, count, roots);
+  Status size =
+      plotSize(static_cast<int>(w.size()), static_cast<long long>(choice.channels.size()));
+  if (!size.ok()) return size.failure();
+  const Eigen::VectorXd trackW = phaseTrackFrequencies(grid, range.first, range.second);
+  Result<FrequencyResponse> track = vouchedResponse(chosen, trackW);
+  if (!track.ok()) return track.failure();
+  // The default grid is the track's but for its two lowest frequencies.
+  Result<FrequencyResponse> response = asked ? vouchedResponse(chosen, w) : withoutFirst(*track, 2);
+  if (!response.ok()) return response.failure();
+  const Eigen::MatrixXd phases = phaseTrack(trackW, track->magnitudeDb, track->phaseDeg);
+  for (Eigen::Index k = 0; k < response->phaseDeg.cols(); ++k) {
+    alignPhase(response->phaseDeg.col(k), response->w, trackW, phases.col(k));
+  }
+  response->magnitudeDb = picked(response->magnitudeDb, choice);
+  response->phaseDeg = picked(response->phaseDeg, choice);
+  return response;
+}
