@@ -7,36 +7,21 @@
 #include <ostream>
 
 #include "diagram/blocks.h"
+#include "statespace/connections.h"
 #include "statespace/inverse.h"
 #include "statespace/large_matrix.h"
+#include "statespace/sparse_closure.h"
 #include "statespace/state_eqns.h"
 #include "statespace/sum_product.h"
 #include "transfer/factors.h"
 
 namespace {
 
-// The column of K that stands for the signal `source` delivers, or -1 for a
-// block that delivers none.
-int sourceColumn(const Block* source, short Nb, short Nr) {
-  if (source == nullptr) return -1;
-  switch (source->kind) {
-    case kFunctionKind:
-      return source->index;
-    case kInputKind:
-      return Nb + source->index;
-    case kSummerKind:
-      return Nb + Nr + source->index;
-    default:
-      return -1;
-  }
-}
-
-// A block that one summer names more than once counts each time.
-void addEntry(double* K, short nRows, int row, const Block* source, double value, short Nb,
-              short Nr) {
-  const int column = sourceColumn(source, Nb, Nr);
-  if (column >= 0) K[indx(static_cast<short>(row), static_cast<short>(column), nRows)] += value;
-}
+// The most blocks a diagram could have before the limits could be lifted:
+// within them every result keeps the bytes it always had. Beyond them the
+// connection matrix and the inverses would grow with the square of the
+// blocks, and the work with the cube.
+constexpr size_t kDenseBlocks = 8;
 
 }  // namespace
 
@@ -44,11 +29,11 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
                                           const std::optional<FileIdentity>& diagram) {
   if (!isComplete(out)) return Generation::kNotGenerated;
 
-  const short n = static_cast<short>(numberOfStateVariables(out));
-  const short Nb = static_cast<short>(numberOfBlocks(kFunctionKind));
-  const short Nr = static_cast<short>(numberOfBlocks(kInputKind));
-  const short Nc = static_cast<short>(numberOfBlocks(kOutputKind));
-  const short Ns = static_cast<short>(numberOfBlocks(kSummerKind));
+  const int n = numberOfStateVariables(out);
+  const int Nb = numberOfBlocks(kFunctionKind);
+  const int Nr = numberOfBlocks(kInputKind);
+  const int Nc = numberOfBlocks(kOutputKind);
+  const int Ns = numberOfBlocks(kSummerKind);
 
   // Consecutive runs of state variables, in list order.
   int accum = 0;
@@ -60,7 +45,8 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
     accum += static_cast<int>(theBlock->p->denDegree);
   }
 
-  S = std::make_unique<StateEqns>(n, Nb, Nr, Nc, Ns);
+  const Storage storage = entries() <= kDenseBlocks ? Storage::kDense : Storage::kSparse;
+  S = std::make_unique<StateEqns>(n, Nb, Nr, Nc, Ns, storage);
   // Every block is installed, so that each reports its own problem.
   bool allInstalled = true;
   for (const auto& theBlock : list) {
@@ -68,10 +54,16 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   }
   if (!allInstalled) return Generation::kNotGenerated;
 
-  Eigen::MatrixXd K(Nb + Nc + Ns, Nb + Nr + Ns);
-  setKValues(K.data(), Nb, Nr, Nc, Ns);
-  if (!S->calculate1(K)) return Generation::kUnsolvable;
-  if (!S->calculate2()) return Generation::kUnsolvable;
+  if (storage == Storage::kSparse) {
+    if (!closeSparse(*S, connectionsOf(*this, SignalCounts{Nb, Nr, Nc, Ns})))
+      return Generation::kUnsolvable;
+  } else {
+    Eigen::MatrixXd K(Nb + Nc + Ns, Nb + Nr + Ns);
+    setKValues(K.data(), static_cast<short>(Nb), static_cast<short>(Nr), static_cast<short>(Nc),
+               static_cast<short>(Ns));
+    if (!S->calculate1(K)) return Generation::kUnsolvable;
+    if (!S->calculate2()) return Generation::kUnsolvable;
+  }
   if (!S->resultsFinite()) {
     out << "//ERROR: state equations out of range" << std::endl;
     return Generation::kNotGenerated;
@@ -81,30 +73,12 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
 }
 
 void Blocks::setKValues(double* K, short Nb, short Nr, short Nc, short Ns) const {
-  const short nRows = Nb + Nc + Ns;
-  std::fill_n(K, nRows * (Nb + Nr + Ns), 0.0);
-  for (const auto& theBlock : list) {
-    switch (theBlock->kind) {
-      case kFunctionKind:
-        addEntry(K, nRows, theBlock->index, theBlock->i1, 1.0, Nb, Nr);
-        break;
-      case kOutputKind:
-        addEntry(K, nRows, Nb + theBlock->index, theBlock->i1, 1.0, Nb, Nr);
-        break;
-      case kSummerKind: {
-        const int signs[] = {theBlock->sign1, theBlock->sign2, theBlock->sign3};
-        const Block* const inputs[] = {theBlock->i1, theBlock->i2, theBlock->i3};
-        for (int k = 0; k < 3; ++k) {
-          if (signs[k] == 0) continue;
-          addEntry(K, nRows, Nb + Nc + theBlock->index, inputs[k], static_cast<double>(signs[k]),
-                   Nb, Nr);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  const SignalCounts counts{Nb, Nr, Nc, Ns};
+  const short nRows = static_cast<short>(counts.rows());
+  std::fill_n(K, nRows * counts.columns(), 0.0);
+  // A block that one summer names more than once counts each time.
+  for (const Connection& c : connectionsOf(*this, counts))
+    K[indx(static_cast<short>(c.row), static_cast<short>(c.column), nRows)] += c.value;
 }
 
 bool StateEqns::calculate1(Eigen::MatrixXd& K) {
