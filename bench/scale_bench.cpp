@@ -207,7 +207,9 @@ std::string octaveSize(int pairs, int runs) {
   text << "t = zeros(1, " << runs << ");\n"
        << "for k = 1:" << runs << "\n  tic; sys = connect(b{:}, {" << inputs << "}, {" << outputs
        << "}); t(k) = toc;\nend\n"
-       << "h = evalfr(sys, " << kPoint.real() << " + " << kPoint.imag() << "i);\n"
+       // The control package has no evalfr.
+       << "[a, bb, c, d] = ssdata(sys); s = " << kPoint.real() << " + " << kPoint.imag() << "i;\n"
+       << "h = d + c * ((s * eye(rows(a)) - a) \\ bb);\n"
        << "printf('RESULT " << pairs << " %.9g %.17g %.17g\\n', median(t), real(h), imag(h));\n"
        << "fflush(stdout);\n";
   return text.str();

@@ -138,33 +138,66 @@ TEST_P(LargeAgainstDirectSolution, TransferMatricesAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Diagrams, LargeAgainstDirectSolution,
-    testing::Values(LargeDiagram{"a chain of first-order blocks, each in the loop of its summer",
-                                 [] { return summerChain(100 * kScale); }},
-                    LargeDiagram{"the chain of blocks with feedthrough",
-                                 [] {
-                                   return summerChain(100 * kScale, ChainShape{true, false});
-                                 }},
-                    LargeDiagram{"the chain of third-order blocks with feedthrough",
-                                 [] {
-                                   return summerChain(30 * kScale, ChainShape{true, true});
-                                 }},
-                    LargeDiagram{"a web of every kind of connection",
-                                 [] { return blockWeb(90 * kScale, 7); }},
-                    LargeDiagram{"another web", [] { return blockWeb(40 * kScale, 1234); }},
-                    LargeDiagram{"a ring of gains just short of singular",
-                                 [] {
-                                   std::vector<double> gains = alternating(50 * kScale, 2.0, 0.5);
-                                   gains.back() *= 1.0 - std::ldexp(1.0, -20);
-                                   return gainRing(gains);
-                                 }},
-                    LargeDiagram{"inputs wired straight to outputs, nothing else",
-                                 [] {
-                                   DiagramBuilder d;
-                                   for (int k = 0; k < 6; ++k) d.input("R" + std::to_string(k));
-                                   for (int k = 0; k < 6; ++k)
-                                     d.output("Y" + std::to_string(k), "R" + std::to_string(5 - k));
-                                   return d;
-                                 }}),
+    testing::Values(
+        LargeDiagram{"a chain of first-order blocks, each in the loop of its summer",
+                     [] { return summerChain(100 * kScale); }},
+        LargeDiagram{"the chain of blocks with feedthrough",
+                     [] {
+                       return summerChain(100 * kScale, ChainShape{true, false});
+                     }},
+        LargeDiagram{"the chain of third-order blocks with feedthrough",
+                     [] {
+                       return summerChain(30 * kScale, ChainShape{true, true});
+                     }},
+        LargeDiagram{"a web of every kind of connection", [] { return blockWeb(90 * kScale, 7); }},
+        LargeDiagram{"another web", [] { return blockWeb(40 * kScale, 1234); }},
+        LargeDiagram{"a ring of gains just short of singular",
+                     [] {
+                       std::vector<double> gains = alternating(50 * kScale, 2.0, 0.5);
+                       gains.back() *= 1.0 - std::ldexp(1.0, -20);
+                       return gainRing(gains);
+                     }},
+        LargeDiagram{
+            "blocks in series without a summer",
+            [] {
+              DiagramBuilder d;
+              d.input("R");
+              std::string from = "R";
+              for (int k = 1; k <= 40; ++k) {
+                const std::string name = "F" + std::to_string(k);
+                if (k % 2) {
+                  d.function(name, from, {Factor(kNumTau, {1.0}), Factor(kDenTau, {0.9})});
+                } else {
+                  d.function(name, from, {Factor(kConstant, {2.0}), Factor(kPole, {-2.0, 0.0})});
+                }
+                from = name;
+              }
+              d.output("Y", from);
+              d.output("Z", "F1");
+              return d;
+            }},
+        LargeDiagram{"summers without FUNCTION blocks",
+                     [] {
+                       DiagramBuilder d;
+                       d.input("R1");
+                       d.input("R2");
+                       d.summer("Z1", {{1, "R1"}, {-1, "R2"}});
+                       for (int k = 2; k <= 50 * kScale; ++k) {
+                         d.summer("Z" + std::to_string(k), {{1, "Z" + std::to_string(k - 1)},
+                                                            {k % 3 ? 1 : -1, k % 2 ? "R1" : "R2"}});
+                       }
+                       d.output("Y1", "Z" + std::to_string(50 * kScale));
+                       d.output("Y2", "Z7");
+                       return d;
+                     }},
+        LargeDiagram{"inputs wired straight to outputs, nothing else",
+                     [] {
+                       DiagramBuilder d;
+                       for (int k = 0; k < 6; ++k) d.input("R" + std::to_string(k));
+                       for (int k = 0; k < 6; ++k)
+                         d.output("Y" + std::to_string(k), "R" + std::to_string(5 - k));
+                       return d;
+                     }}),
     [](const testing::TestParamInfo<LargeDiagram>& info) {
       return zorvante_testing::testName(info.param.what);
     });

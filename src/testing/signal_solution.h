@@ -117,6 +117,9 @@ inline ComplexMatrix writtenTransfer(const std::vector<MatRecord>& r, Complex s)
   const ComplexMatrix b = r[1].value.cast<Complex>();
   const ComplexMatrix c = r[2].value.cast<Complex>();
   const ComplexMatrix d = r[3].value.cast<Complex>();
+  // Without states there is the feedthrough alone (and Eigen's LU of an
+  // empty matrix fails an assertion).
+  if (a.size() == 0) return d;
   const ComplexMatrix sI_a = s * ComplexMatrix::Identity(a.rows(), a.cols()) - a;
   // Full pivoting would take minutes for the largest systems.
   if (a.rows() > 100) return d + c * sI_a.partialPivLu().solve(b);
