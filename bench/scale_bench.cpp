@@ -215,6 +215,10 @@ std::string octaveSize(int pairs, int runs) {
   return text.str();
 }
 
+// What Octave 7 prints on every exit of a script run, whatever the script;
+// it says nothing about the run.
+const char kExitNoise[] = "ignoring const execution_exception& while preparing to exit";
+
 // Runs the script through Octave, the results by size; empty when Octave
 // or its control package is not there.
 std::map<int, std::pair<double, Complex>> runOctave(const bench::TempDir& dir) {
@@ -232,7 +236,7 @@ std::map<int, std::pair<double, Complex>> runOctave(const bench::TempDir& dir) {
     if (std::sscanf(line, "RESULT %d %lf %lf %lf", &pairs, &seconds, &re, &im) == 4) {
       results[pairs] = {seconds, Complex(re, im)};
       std::fprintf(stderr, "  Octave connect, %d blocks: %.3f s\n", 2 * pairs, seconds);
-    } else {
+    } else if (std::strstr(line, kExitNoise) == nullptr) {
       std::fprintf(stderr, "  octave: %s", line);
     }
   }
