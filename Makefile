@@ -7,6 +7,8 @@ PREFIX ?= /usr/local
 BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 # Rounds of whole runs, each program once per round.
 BENCH_ROUNDS ?= 300
+# The large diagrams' benchmark: --without-octave times zorvante alone.
+SCALE_ARGS ?=
 
 # The robustness checks that `make test` adds: the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then short fuzzing runs of
@@ -83,12 +85,16 @@ fuzz: fuzz-build
 	@fuzz/run --mat $(FUZZ_BUILD) $(FUZZ_MAT_SECONDS)
 
 # The whole pipeline in process (Google Benchmark), then whole runs of zorvante
-# side by side with the two static C reference programs, and the target ratios.
+# side by side with the two static C reference programs, and the target ratios;
+# last, diagrams of 50 to 2,000 blocks against Octave's connect, which takes
+# minutes at the largest (`make bench SCALE_ARGS=--without-octave` leaves it out).
 bench: configure-test
-	@cmake --build $(BUILD) -j $(JOBS) --target pipeline_bench process_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target pipeline_bench process_bench scale_bench
 	@$(BUILD)/pipeline_bench $(BENCH_ARGS)
 	@echo
 	@$(BUILD)/process_bench $(BENCH_ROUNDS)
+	@echo
+	@$(BUILD)/scale_bench $(SCALE_ARGS)
 
 # `make install PREFIX=$$HOME/.local` installs the three programs and the manual page.
 install: build

@@ -1,7 +1,8 @@
 # `make bench`: the pipeline in process (Google Benchmark), and whole runs of
 # zorvante against two static C programs that stand for the least any program
 # can do here: one that does nothing, and one that writes a MAT-file of the
-# largest diagram's size the way zorvante does. Sanitizer runtimes cannot be
+# largest diagram's size the way zorvante does; then diagrams of up to 2,000
+# blocks against GNU Octave's connect. Sanitizer runtimes cannot be
 # linked statically, and timing an instrumented build tells nothing, so the
 # benchmarks exist only in plain builds.
 if(ZORVANTE_SANITIZE OR ZORVANTE_FUZZ)
@@ -23,6 +24,10 @@ target_compile_definitions(process_bench PRIVATE
                            WRITER_PROGRAM="$<TARGET_FILE:writer_program>"
                            LARGEST_REGRESSION="${CMAKE_SOURCE_DIR}/fuzz/regressions/edge-largest-system.dia")
 add_dependencies(process_bench zorvante empty_program writer_program)
+
+# Diagrams of thousands of blocks, built in memory, against Octave's connect.
+add_executable(scale_bench bench/scale_bench.cpp)
+target_link_libraries(scale_bench PRIVATE zorvante_core)
 
 find_package(benchmark QUIET)
 if(benchmark_FOUND)

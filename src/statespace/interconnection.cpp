@@ -7,36 +7,21 @@
 #include <ostream>
 
 #include "diagram/blocks.h"
+#include "statespace/connections.h"
 #include "statespace/inverse.h"
 #include "statespace/large_matrix.h"
+#include "statespace/sparse_closure.h"
 #include "statespace/state_eqns.h"
 #include "statespace/sum_product.h"
 #include "transfer/factors.h"
 
 namespace {
 
-// The column of K that stands for the signal `source` delivers, or -1 for a
-// block that delivers none.
-Eigen::Index sourceColumn(const Block* source, Eigen::Index Nb, Eigen::Index Nr) {
-  if (source == nullptr) return -1;
-  switch (source->kind) {
-    case kFunctionKind:
-      return source->index;
-    case kInputKind:
-      return Nb + source->index;
-    case kSummerKind:
-      return Nb + Nr + source->index;
-    default:
-      return -1;
-  }
-}
-
-// A block that one summer names more than once counts each time.
-void addEntry(double* K, Eigen::Index nRows, Eigen::Index row, const Block* source, double value,
-              Eigen::Index Nb, Eigen::Index Nr) {
-  const Eigen::Index column = sourceColumn(source, Nb, Nr);
-  if (column >= 0) K[indx(row, column, nRows)] += value;
-}
+// The most blocks a diagram could have before the limits could be lifted:
+// within them every result keeps the bytes it always had. Beyond them the
+// connection matrix and the inverses would grow with the square of the
+// blocks, and the work with the cube.
+constexpr size_t kDenseBlocks = 8;
 
 }  // namespace
 
@@ -45,11 +30,11 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
                                           const SignalNames* names) {
   if (!isComplete(out)) return Generation::kNotGenerated;
 
-  const Eigen::Index n = numberOfStateVariables(out);
-  const Eigen::Index Nb = numberOfBlocks(kFunctionKind);
-  const Eigen::Index Nr = numberOfBlocks(kInputKind);
-  const Eigen::Index Nc = numberOfBlocks(kOutputKind);
-  const Eigen::Index Ns = numberOfBlocks(kSummerKind);
+  const int n = numberOfStateVariables(out);
+  const int Nb = numberOfBlocks(kFunctionKind);
+  const int Nr = numberOfBlocks(kInputKind);
+  const int Nc = numberOfBlocks(kOutputKind);
+  const int Ns = numberOfBlocks(kSummerKind);
 
   // Consecutive runs of state variables, in list order.
   int accum = 0;
@@ -61,7 +46,8 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
     accum += static_cast<int>(theBlock->p->denDegree);
   }
 
-  S = std::make_unique<StateEqns>(n, Nb, Nr, Nc, Ns);
+  const Storage storage = entries() <= kDenseBlocks ? Storage::kDense : Storage::kSparse;
+  S = std::make_unique<StateEqns>(n, Nb, Nr, Nc, Ns, storage);
   // Every block is installed, so that each reports its own problem.
   bool allInstalled = true;
   for (const auto& theBlock : list) {
@@ -69,10 +55,15 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   }
   if (!allInstalled) return Generation::kNotGenerated;
 
-  Eigen::MatrixXd K(Nb + Nc + Ns, Nb + Nr + Ns);
-  setKValues(K.data(), Nb, Nr, Nc, Ns);
-  if (!S->calculate1(K)) return Generation::kUnsolvable;
-  if (!S->calculate2()) return Generation::kUnsolvable;
+  if (storage == Storage::kSparse) {
+    if (!closeSparse(*S, connectionsOf(*this, SignalCounts{Nb, Nr, Nc, Ns})))
+      return Generation::kUnsolvable;
+  } else {
+    Eigen::MatrixXd K(Nb + Nc + Ns, Nb + Nr + Ns);
+    setKValues(K.data(), Nb, Nr, Nc, Ns);
+    if (!S->calculate1(K)) return Generation::kUnsolvable;
+    if (!S->calculate2()) return Generation::kUnsolvable;
+  }
   if (!S->resultsFinite()) {
     out << "//ERROR: state equations out of range" << std::endl;
     return Generation::kNotGenerated;
@@ -81,29 +72,15 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   return Generation::kGenerated;
 }
 
-void Blocks::setKValues(double* K, Eigen::Index Nb, Eigen::Index Nr, Eigen::Index Nc,
-                        Eigen::Index Ns) const {
-  const Eigen::Index nRows = Nb + Nc + Ns;
-  std::fill_n(K, nRows * (Nb + Nr + Ns), 0.0);
-  for (const auto& theBlock : list) {
-    switch (theBlock->kind) {
-      case kFunctionKind:
-        addEntry(K, nRows, theBlock->index, theBlock->i1, 1.0, Nb, Nr);
-        break;
-      case kOutputKind:
-        addEntry(K, nRows, Nb + theBlock->index, theBlock->i1, 1.0, Nb, Nr);
-        break;
-      case kSummerKind:
-        for (const SummerInput& input : theBlock->summerInputs()) {
-          if (input.sign == 0) continue;
-          addEntry(K, nRows, Nb + Nc + theBlock->index, input.from, static_cast<double>(input.sign),
-                   Nb, Nr);
-        }
-        break;
-      default:
-        break;
-    }
-  }
+void Blocks::setKValues(double* K, std::ptrdiff_t Nb, std::ptrdiff_t Nr, std::ptrdiff_t Nc,
+                        std::ptrdiff_t Ns) const {
+  const SignalCounts counts{static_cast<int>(Nb), static_cast<int>(Nr), static_cast<int>(Nc),
+                            static_cast<int>(Ns)};
+  const Eigen::Index nRows = counts.rows();
+  std::fill_n(K, nRows * counts.columns(), 0.0);
+  // A block that one summer names more than once counts each time.
+  for (const Connection& c : connectionsOf(*this, counts))
+    K[indx(c.row, c.column, nRows)] += c.value;
 }
 
 bool StateEqns::calculate1(Eigen::MatrixXd& K) {

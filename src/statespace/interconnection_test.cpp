@@ -15,8 +15,10 @@
 #include "diagram/blocks.h"
 #include "driver/driver.h"
 #include "statespace/state_eqns.h"
-#include "testing/scratch_dir.h"
+#include "testing/built_diagram.h"
 #include "testing/mat_records.h"
+#include "testing/scratch_dir.h"
+#include "testing/signal_solution.h"
 #include "testing/test_name.h"
 #include "text/ascii_file.h"
 #include "transfer/factors.h"
@@ -80,6 +82,22 @@ class GenerateStateEquations : public testing::Test {
   }
 
   const StateEqns& S() const { return *theBlocks.S; }
+
+  // Appends a summer chain of `pairs` from the first INPUT block to an OUTPUT
+  // block of its own: the diagram then has more blocks than a diagram file
+  // could declare under the old limits, and is solved as a sparse system.
+  void padWithChain(int pairs = kPadPairs) {
+    std::string input;
+    for (const auto& block : theBlocks) {
+      if (block->kind == kInputKind && input.empty()) input = block->name;
+    }
+    ASSERT_FALSE(input.empty());
+    zorvante_testing::DiagramBuilder chain;
+    zorvante_testing::addSummerChain(chain, pairs, input, "padY", {}, "pad");
+    ASSERT_TRUE(chain.appendTo(theBlocks));
+  }
+
+  static constexpr int kPadPairs = 60;
 
   ScratchDir dir;
   std::string matFile = dir.file("out.mat");
@@ -313,6 +331,17 @@ TEST_P(Unsolvable, IsFatalAndWritesNothing) {
   }
 }
 
+TEST_P(Unsolvable, IsFatalBesideALargeDiagram) {
+  for (const std::string& text : orders()) {
+    theBlocks.clear();
+    parse(text);
+    padWithChain();
+    EXPECT_EQ(generate(), Generation::kUnsolvable) << text;
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Diagrams, Unsolvable,
                          testing::Values(
                              // C has the feedthrough 1 and feeds itself: I - D*E = diag(1, 0, 1),
@@ -349,7 +378,17 @@ INSTANTIATE_TEST_SUITE_P(Diagrams, Unsolvable,
                                      "SUMMER A + R + B\n"
                                      "SUMMER B + C\n"
                                      "SUMMER C + B\n"
-                                     "OUTPUT Y A\n"}),
+                                     "OUTPUT Y A\n"},
+                             // I - Kzz is singular, yet beside a large diagram
+                             // its sparse LU meets a rounding, not a zero: the
+                             // condition decides.
+                             Diagram{"a web of summers singular to working precision",
+                                     "INPUT R\n"
+                                     "SUMMER Z0 - Z0 - Z2 + Z1\n"
+                                     "SUMMER Z1 - Z0 + R\n"
+                                     "SUMMER Z2 + Z3 - Z0 + Z1\n"
+                                     "SUMMER Z3 - Z3 - Z3 + Z2\n"
+                                     "OUTPUT Y Z0\n"}),
                          [](const testing::TestParamInfo<Diagram>& info) {
                            return zorvante_testing::testName(info.param.what);
                          });
@@ -483,127 +522,57 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The closed system against a direct solution of the diagram's equations.
 
-using Complex = std::complex<double>;
-using ComplexMatrix = Eigen::MatrixXcd;
+using zorvante_testing::Complex;
+using zorvante_testing::ComplexMatrix;
 
 // Agreement asked of the two ways to the transfer matrix.
 constexpr double kRelTol = 1e-9;
 
-Complex evaluateFactor(const Factor& f, Complex s) {
-  const std::vector<double>& v = f.values;
-  switch (f.kind) {
-    case kZero:
-    case kPole:
-      if (std::fabs(v[1]) >= pow(10.0, -306.0))
-        return (s - Complex(v[0], v[1])) * (s - Complex(v[0], -v[1]));
-      return s - v[0];
-    case kNumPoly:
-    case kDenPoly: {
-      // Stored constant term first.
-      Complex sum = 0.0, power = 1.0;
-      for (double c : v) {
-        sum += c * power;
-        power *= s;
-      }
-      return sum;
-    }
-    case kConstant:
-      return v[0];
-    case kNumTau:
-    case kDenTau:
-      return 1.0 + v[0] * s;
-    case kNumQuad:
-    case kDenQuad:
-      if (v[1] > pow(10.0, -306.0)) return 1.0 + 2.0 * v[0] * s / v[1] + (s / v[1]) * (s / v[1]);
-      return 1.0;
-    case kIntegrator:
-      return s;
-    default:
-      ADD_FAILURE() << "factor kind " << f.kind;
-      return 1.0;
-  }
-}
-
-Complex transferFunction(const Block& block, Complex s) {
-  Complex num = 1.0, den = 1.0;
-  for (const Factor& f : block.p->factors()) {
-    if (f.kind <= kNumQuad) {
-      num *= evaluateFactor(f, s);
-    } else {
-      den *= evaluateFactor(f, s);
-    }
-  }
-  return num / den;
-}
-
-// Solves the signal equations of theBlocks at s, one unknown per block:
-// INPUT = its r, FUNCTION = T(s) * its input, SUMMER = signed sum, OUTPUT =
-// its source. Column j holds the OUTPUT signals for r = unit vector j.
 ComplexMatrix directTransfer(Complex s, int Nr, int Nc) {
-  std::map<const Block*, int> position;
-  std::vector<const Block*> blocks;
-  for (const auto& block : theBlocks) {
-    position[block.get()] = static_cast<int>(blocks.size());
-    blocks.push_back(block.get());
-  }
-  const int m = static_cast<int>(blocks.size());
-  ComplexMatrix M = ComplexMatrix::Identity(m, m);
-  for (int row = 0; row < m; ++row) {
-    const Block& b = *blocks[row];
-    if (b.kind == kFunctionKind) M(row, position.at(b.i1)) -= transferFunction(b, s);
-    if (b.kind == kOutputKind) M(row, position.at(b.i1)) -= 1.0;
-    if (b.kind == kSummerKind) {
-      const Block* inputs[] = {b.i1, b.i2, b.i3};
-      const int signs[] = {b.sign1, b.sign2, b.sign3};
-      for (int k = 0; k < 3; ++k)
-        if (signs[k] != 0) M(row, position.at(inputs[k])) -= double(signs[k]);
-    }
-  }
-  ComplexMatrix rhs = ComplexMatrix::Zero(m, Nr);
-  for (int row = 0; row < m; ++row)
-    if (blocks[row]->kind == kInputKind) rhs(row, blocks[row]->index) = 1.0;
-  const ComplexMatrix signals = M.fullPivLu().solve(rhs);
-  ComplexMatrix c(Nc, Nr);
-  for (int row = 0; row < m; ++row)
-    if (blocks[row]->kind == kOutputKind) c.row(blocks[row]->index) = signals.row(row);
-  return c;
+  return zorvante_testing::directTransfer(theBlocks, s, Nr, Nc);
 }
-
-// d + c*(sI - a)^-1*b from the records written to the file.
-ComplexMatrix writtenTransfer(const std::vector<zorvante_testing::MatRecord>& r, Complex s) {
-  const ComplexMatrix a = r[0].value.cast<Complex>();
-  const ComplexMatrix b = r[1].value.cast<Complex>();
-  const ComplexMatrix c = r[2].value.cast<Complex>();
-  const ComplexMatrix d = r[3].value.cast<Complex>();
-  const ComplexMatrix sI_a = s * ComplexMatrix::Identity(a.rows(), a.cols()) - a;
-  return d + c * sI_a.fullPivLu().solve(b);
-}
+using zorvante_testing::writtenTransfer;
 
 class AgainstDirectSolution : public GenerateStateEquations,
-                              public testing::WithParamInterface<Diagram> {};
-
-TEST_P(AgainstDirectSolution, TransferMatricesAgree) {
-  for (const std::string& text :
-       {std::string(GetParam().text), reversedStatements(GetParam().text)}) {
-    SCOPED_TRACE(text);
-    theBlocks.clear();
-    parse(text);
-    ASSERT_EQ(generate(), Generation::kGenerated) << printed;
-    auto records = parseMatRecords(readBytes(matFile));
-    ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 4u);
-    const int Nr = S().Nr, Nc = S().Nc;
-    for (Complex s :
-         {Complex(0.3, 0.7), Complex(-0.45, 2.1), Complex(1.7, -0.6), Complex(0, 3.3)}) {
-      const ComplexMatrix direct = directTransfer(s, Nr, Nc);
-      const ComplexMatrix written = writtenTransfer(*records, s);
-      ASSERT_GT(direct.norm(), 1e-6) << "s = " << s;
-      EXPECT_LE((written - direct).norm(), kRelTol * direct.norm()) << "s = " << s << "\nwritten\n"
-                                                                    << written << "\ndirect\n"
-                                                                    << direct;
+                              public testing::WithParamInterface<Diagram> {
+ protected:
+  // The diagram in both orders, padded with a chain when `padded`, whose
+  // output is then compared on its own: a fault in the diagram's own outputs
+  // must not hide in the norm of the chain's.
+  void expectAgreement(bool padded) {
+    for (const std::string& text :
+         {std::string(GetParam().text), reversedStatements(GetParam().text)}) {
+      SCOPED_TRACE(text);
+      theBlocks.clear();
+      parse(text);
+      if (padded) padWithChain();
+      ASSERT_EQ(generate(), Generation::kGenerated) << printed;
+      auto records = parseMatRecords(readBytes(matFile));
+      ASSERT_TRUE(records);
+      ASSERT_EQ(records->size(), 4u);
+      const int Nr = S().Nr, Nc = S().Nc;
+      const int own = padded ? Nc - 1 : Nc;
+      for (Complex s :
+           {Complex(0.3, 0.7), Complex(-0.45, 2.1), Complex(1.7, -0.6), Complex(0, 3.3)}) {
+        const ComplexMatrix direct = directTransfer(s, Nr, Nc);
+        const ComplexMatrix written = writtenTransfer(*records, s);
+        expectClose(written.topRows(own), direct.topRows(own), s);
+        if (padded) expectClose(written.bottomRows(1), direct.bottomRows(1), s);
+      }
     }
   }
-}
+
+  static void expectClose(const ComplexMatrix& written, const ComplexMatrix& direct, Complex s) {
+    ASSERT_GT(direct.norm(), 1e-6) << "s = " << s;
+    EXPECT_LE((written - direct).norm(), kRelTol * direct.norm()) << "s = " << s << "\nwritten\n"
+                                                                  << written << "\ndirect\n"
+                                                                  << direct;
+  }
+};
+
+TEST_P(AgainstDirectSolution, TransferMatricesAgree) { expectAgreement(false); }
+
+TEST_P(AgainstDirectSolution, TransferMatricesAgreeBesideALargeDiagram) { expectAgreement(true); }
 
 INSTANTIATE_TEST_SUITE_P(Diagrams, AgainstDirectSolution,
                          testing::Values(Diagram{"unity feedback", kUnityFeedback},

@@ -13,6 +13,8 @@ double reciprocalCondition(const Eigen::MatrixXd& X, const Eigen::MatrixXd& Xinv
   return 1.0 / (oneNorm(X) * oneNorm(Xinv));
 }
 
+bool regularCondition(double rcond) { return 1.0 + rcond > 1.0; }
+
 std::optional<Eigen::MatrixXd> regularInverse(const Eigen::MatrixXd& X) {
   if (X.size() == 0) return X;
   // Full pivoting stops at the first corner that is exactly zero, so an
@@ -24,7 +26,6 @@ std::optional<Eigen::MatrixXd> regularInverse(const Eigen::MatrixXd& X) {
   // looks fine. Every non-zero pivot must count.
   lu.setThreshold(0.0);
   const Eigen::MatrixXd inverse = lu.inverse();
-  // Written so that a NaN (an inverse out of range) counts as singular too.
-  if (!(1.0 + reciprocalCondition(X, inverse) > 1.0)) return std::nullopt;
+  if (!regularCondition(reciprocalCondition(X, inverse))) return std::nullopt;
   return inverse;
 }

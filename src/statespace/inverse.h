@@ -13,3 +13,7 @@ std::optional<Eigen::MatrixXd> regularInverse(const Eigen::MatrixXd& X);
 
 // 1 / (|X|_1 * |X^-1|_1) for an invertible X with its inverse Xinv.
 double reciprocalCondition(const Eigen::MatrixXd& X, const Eigen::MatrixXd& Xinv);
+
+// Whether a reciprocal condition keeps a matrix regular: 1 + rcond > 1. A
+// NaN, from an inverse out of range, does not.
+bool regularCondition(double rcond);

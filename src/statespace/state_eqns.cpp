@@ -25,23 +25,28 @@ void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) 
 
 }  // namespace
 
-StateEqns::StateEqns(Eigen::Index nin, Eigen::Index Nbin, Eigen::Index Nrin, Eigen::Index Ncin,
-                     Eigen::Index Nsin)
-    : B(Eigen::MatrixXd::Zero(nin, Nbin)),
-      C(Eigen::MatrixXd::Zero(Nbin, nin)),
-      D(Eigen::MatrixXd::Zero(Nbin, Nbin)),
-      E(Eigen::MatrixXd::Zero(Nbin, Nbin)),
-      F(Eigen::MatrixXd::Zero(Nbin, Nrin)),
-      G(Eigen::MatrixXd::Zero(Ncin, Nbin)),
-      H(Eigen::MatrixXd::Zero(Ncin, Nrin)),
-      n(nin),
-      Nb(Nbin),
-      Nr(Nrin),
-      Nc(Ncin),
-      Ns(Nsin) {
+StateEqns::StateEqns(int nin, int Nbin, int Nrin, int Ncin, int Nsin, Storage storageIn)
+    : n(nin), Nb(Nbin), Nr(Nrin), Nc(Ncin), Ns(Nsin), storage(storageIn) {
+  if (storage == Storage::kSparse) return;
+  B.setZero(nin, Nbin);
+  C.setZero(Nbin, nin);
+  D.setZero(Nbin, Nbin);
+  E.setZero(Nbin, Nbin);
+  F.setZero(Nbin, Nrin);
+  G.setZero(Ncin, Nbin);
+  H.setZero(Ncin, Nrin);
   // A takes megabytes for a large diagram.
   resizeBacked(A, nin, nin);
   A.setZero();
+}
+
+void StateEqns::place(Eigen::MatrixXd& m, std::vector<Eigen::Triplet<double>>& list, int i, int j,
+                      double value) {
+  if (storage == Storage::kSparse) {
+    list.emplace_back(i, j, value);
+  } else {
+    m(i, j) = value;
+  }
 }
 
 bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
@@ -91,21 +96,24 @@ void StateEqns::installPolyInA(const double* poly, unsigned ncoefs, int n_indx) 
   const int N = static_cast<int>(ncoefs) - 1;
   if (N <= 0) return;
   const int k = n_indx;
-  for (int i = 0; i <= N - 2; ++i) A(k + i, k + i + 1) = 1.0;
-  for (int i = 0; i <= N - 1; ++i) A(k + N - 1, k + i) = -poly[i] / poly[N];
+  for (int i = 0; i <= N - 2; ++i) place(A, placed.A, k + i, k + i + 1, 1.0);
+  for (int i = 0; i <= N - 1; ++i) place(A, placed.A, k + N - 1, k + i, -poly[i] / poly[N]);
 }
 
 void StateEqns::installPolyInB(const double* poly, unsigned ncoefs, int indx, int n_indx) {
   if (ncoefs <= 1) return;
   const int N = static_cast<int>(ncoefs) - 1;
-  B(n_indx + N - 1, indx) = 1.0 / poly[N];
+  place(B, placed.B, n_indx + N - 1, indx, 1.0 / poly[N]);
 }
 
 void StateEqns::installPolyInC(const double* poly, unsigned ncoefs, int indx, int n_indx) {
-  for (unsigned i = 0; i < ncoefs; ++i) C(indx, n_indx + static_cast<int>(i)) = poly[i];
+  for (unsigned i = 0; i < ncoefs; ++i)
+    place(C, placed.C, indx, n_indx + static_cast<int>(i), poly[i]);
 }
 
-void StateEqns::installPolyInD(const double* poly, int indx) { D(indx, indx) = poly[0]; }
+void StateEqns::installPolyInD(const double* poly, int indx) {
+  place(D, placed.D, indx, indx, poly[0]);
+}
 
 void StateEqns::show(std::ostream& out) const {
   printNamed(out, "\nA:\n", A);

@@ -8,21 +8,26 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <Eigen/SparseCore>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "text/diagram_input.h"
 
 class Block;
 struct SignalNames;
 
+// How the stacked model is kept: in the dense matrices A to H, or, for a
+// diagram too large for them, as the elements placed (see `placed`).
+enum class Storage { kDense, kSparse };
+
 class StateEqns {
  public:
   // Counts of state variables, FUNCTION, INPUT, OUTPUT and SUMMER blocks.
-  // A to H are created as zero matrices.
-  StateEqns(Eigen::Index nin, Eigen::Index Nbin, Eigen::Index Nrin, Eigen::Index Ncin,
-            Eigen::Index Nsin);
+  // Dense: A to H are created as zero matrices. Sparse: A to H stay empty.
+  StateEqns(int nin, int Nbin, int Nrin, int Ncin, int Nsin, Storage storage = Storage::kDense);
 
   // Realises one FUNCTION block whose index and n_index are set. False, after
   // its message on `out`, for an improper transfer function, a zero leading
@@ -59,7 +64,18 @@ class StateEqns {
   Eigen::MatrixXd Ap, Bp, Gp, Hp;
   Eigen::MatrixXd A, B, C, D;
   Eigen::MatrixXd E, F, G, H;
-  Eigen::Index n, Nb, Nr, Nc, Ns;
+  int n, Nb, Nr, Nc, Ns;
+  Storage storage;
+  // Sparse storage: the elements installBlock placed in A, B, C and D, no
+  // two at one position.
+  struct Placed {
+    std::vector<Eigen::Triplet<double>> A, B, C, D;
+  } placed;
+
+ private:
+  // m(i, j) = value, or the element kept in `list` under sparse storage.
+  void place(Eigen::MatrixXd& m, std::vector<Eigen::Triplet<double>>& list, int i, int j,
+             double value);
 };
 
 // Divides u by v (ascending coefficients); q and r hold at least nucoefs

@@ -134,6 +134,34 @@ TEST(StateEqnsConstruction, GivesEveryMatrixItsSize) {
   EXPECT_EQ(S.Ns, 1);
 }
 
+// The elements placed under sparse storage as a dense matrix; a position
+// placed twice fails.
+Eigen::MatrixXd fromPlaced(Eigen::Index rows, Eigen::Index cols,
+                           const std::vector<Eigen::Triplet<double>>& placed) {
+  Eigen::MatrixXd m = Eigen::MatrixXd::Zero(rows, cols);
+  Eigen::MatrixXi count = Eigen::MatrixXi::Zero(rows, cols);
+  for (const auto& e : placed) {
+    m(e.row(), e.col()) = e.value();
+    EXPECT_EQ(++count(e.row(), e.col()), 1) << "(" << e.row() << ", " << e.col() << ")";
+  }
+  return m;
+}
+
+TEST_P(InstallBlock, SparseStoragePlacesTheSameEntries) {
+  std::ostringstream out;
+  const Realisation& r = GetParam();
+  StateEqns S(5, 2, 1, 1, 0, Storage::kSparse);
+  auto block = makeFunction(r.num, r.den, 1, 3);
+  EXPECT_TRUE(S.installBlock(*block, out));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(fromPlaced(5, 5, S.placed.A), withEntries(5, 5, r.A));
+  EXPECT_EQ(fromPlaced(5, 2, S.placed.B), withEntries(5, 2, r.B));
+  EXPECT_EQ(fromPlaced(2, 5, S.placed.C), withEntries(2, 5, r.C));
+  EXPECT_EQ(fromPlaced(2, 2, S.placed.D), withEntries(2, 2, r.D));
+  // The dense matrices are not made.
+  EXPECT_EQ(S.A.size() + S.B.size() + S.C.size() + S.D.size() + S.E.size(), 0);
+}
+
 TEST(StateEqnsInstall, OrderOfBlocksDoesNotMatter) {
   std::ostringstream out;
   auto first = makeFunction({1, 2}, {2, 5, 6}, 0, 0);
