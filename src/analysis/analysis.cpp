@@ -34,6 +34,7 @@ std::optional<Eigen::MatrixXd> dcGains(const StateSpace& system, bool singular) 
 }  // namespace
 
 void tidyRoots(std::vector<std::complex<double>>& roots, const std::vector<double>& errors) {
+  mergeMultipleRoots(roots, errors);
   for (size_t k = 0; k < roots.size(); ++k) {
     const std::complex<double> r = roots[k];
     double error = k < errors.size() ? errors[k] : 0.0;
@@ -51,11 +52,27 @@ void tidyRoots(std::vector<std::complex<double>>& roots, const std::vector<doubl
       ++k;
     }
   }
-  std::sort(roots.begin(), roots.end(), [](const auto& x, const auto& y) {
+  // Sorted with each conjugate right after its partner, even where a
+  // multiple pair repeats the same values.
+  auto order = [](const auto& x, const auto& y) {
     if (std::abs(x) != std::abs(y)) return std::abs(x) < std::abs(y);
     if (x.real() != y.real()) return x.real() < y.real();
     return x.imag() > y.imag();
-  });
+  };
+  std::vector<std::complex<double>> upper, lower;
+  for (const auto& r : roots) (r.imag() < 0.0 ? lower : upper).push_back(r);
+  std::sort(upper.begin(), upper.end(), order);
+  roots.clear();
+  for (const auto& r : upper) {
+    roots.push_back(r);
+    auto partner = std::find(lower.begin(), lower.end(), std::conj(r));
+    if (r.imag() > 0.0 && partner != lower.end()) {
+      roots.push_back(*partner);
+      lower.erase(partner);
+    }
+  }
+  std::sort(lower.begin(), lower.end(), order);
+  roots.insert(roots.end(), lower.begin(), lower.end());
 }
 
 Result<Analysis> analyse(const StateSpace& system, bool withChannels) {

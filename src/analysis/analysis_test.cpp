@@ -39,6 +39,26 @@ TEST(TidyRoots, RoundsPartsWithinEachRootsErrorAndSortsOutward) {
   EXPECT_EQ(roots, (Roots{{-2, 0}, {-2, 0}}));
 }
 
+TEST(TidyRoots, TheMembersOfAMultipleRootGoByTheirMeanAndPairsStayTogether) {
+  // A double pair split by rounding, within the errors of its members, and a
+  // simple root beside it that is not.
+  Roots roots = {
+      {-700.01, 714.15}, {-700.01, -714.15}, {-699.99, 714.13}, {-699.99, -714.13}, {-650, 0}};
+  tidyRoots(roots, {0.05, 0.05, 0.05, 0.05, 0.05});
+  ASSERT_EQ(roots.size(), 5u);
+  EXPECT_EQ(roots[0], C(-650, 0));
+  for (int k : {1, 3}) {
+    EXPECT_NEAR(roots[k].real(), -700.0, 1e-12);
+    EXPECT_NEAR(roots[k].imag(), 714.14, 1e-12);
+    EXPECT_EQ(roots[k + 1], std::conj(roots[k])) << "each pair together";
+  }
+  EXPECT_EQ(roots[1], roots[3]);
+  // Members farther apart than their errors stay apart.
+  roots = {-1.0, -1.001};
+  tidyRoots(roots, {1e-6, 1e-6});
+  EXPECT_EQ(roots, (Roots{-1.0, -1.001}));
+}
+
 TEST(Analysis, ChannelsGoInputByInputAndCarryTheirDcGain) {
   // Input 1 reaches 1/s and 1/(s + 1); input 2 only the second, through 2.
   StateSpace s{fromRows(2, 2, {0, 0, 0, -1}), fromRows(2, 2, {1, 0, 1, 2}),

@@ -78,3 +78,42 @@ std::optional<std::vector<std::complex<double>>> eigenvalues(const Eigen::Matrix
   for (const Eigenvalue& e : *withErrors) values.push_back(e.value);
   return values;
 }
+
+// Each group of roots within their errors of one another, reached step by
+// step, replaced by its mean: rounding splits a multiple root into members
+// that each are off by the m-th root of it (0.01 of a triple pole at -700 +
+// 714j) while their mean stays exact. Conjugates have the same errors, so
+// the groups come in conjugate pairs, or are their own conjugates and have a
+// real mean.
+void mergeMultipleRoots(std::vector<std::complex<double>>& roots,
+                        const std::vector<double>& errors) {
+  const size_t n = std::min(roots.size(), errors.size());
+  std::vector<size_t> group(n);
+  for (size_t k = 0; k < n; ++k) group[k] = k;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t l = 0; l < n; ++l) {
+        if (group[l] != group[k] && std::abs(roots[k] - roots[l]) <= errors[k] + errors[l]) {
+          group[k] = group[l] = std::min(group[k], group[l]);
+          joined = true;
+        }
+      }
+    }
+  }
+  for (size_t g = 0; g < n; ++g) {
+    std::complex<double> sum = 0.0;
+    int members = 0;
+    for (size_t k = 0; k < n; ++k) {
+      if (group[k] == g) {
+        sum += roots[k];
+        ++members;
+      }
+    }
+    if (members < 2) continue;
+    std::complex<double> mean = sum / static_cast<double>(members);
+    for (size_t k = 0; k < n; ++k) {
+      if (group[k] == g) roots[k] = mean;
+    }
+  }
+}

@@ -26,3 +26,10 @@ std::optional<std::vector<Eigenvalue>> eigenvaluesWithErrors(const Eigen::Matrix
 
 // The values alone, in the same order.
 std::optional<std::vector<std::complex<double>>> eigenvalues(const Eigen::MatrixXd& a);
+
+// Each group of roots within their errors of one another (errors[k] beside
+// roots[k]), reached step by step, replaced by its mean: rounding splits a
+// multiple root into members that each are off by the m-th root of it (0.01
+// of a triple pole at -700 + 714j) while their mean stays exact.
+void mergeMultipleRoots(std::vector<std::complex<double>>& roots,
+                        const std::vector<double>& errors);

@@ -109,9 +109,19 @@ std::string axisText(const std::vector<AxisPole>& poles) {
 
 }  // namespace
 
-StabilityVerdict judgeStability(const Eigen::MatrixXd& a,
-                                const std::vector<Eigenvalue>& eigenvalues) {
-  if (eigenvalues.empty()) return {Stability::kStable, "no poles"};
+StabilityVerdict judgeStability(const Eigen::MatrixXd& a, const std::vector<Eigenvalue>& computed) {
+  if (computed.empty()) return {Stability::kStable, "no poles"};
+  // The members of a multiple eigenvalue by their mean, which rounding
+  // leaves exact.
+  std::vector<Eigenvalue> eigenvalues = computed;
+  std::vector<std::complex<double>> values;
+  std::vector<double> errors;
+  for (const Eigenvalue& e : computed) {
+    values.push_back(e.value);
+    errors.push_back(e.error);
+  }
+  mergeMultipleRoots(values, errors);
+  for (size_t k = 0; k < values.size(); ++k) eigenvalues[k].value = values[k];
   std::vector<Eigenvalue> right, axis;
   for (const Eigenvalue& e : eigenvalues) {
     Side side = sideOf(e);

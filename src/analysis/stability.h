@@ -23,8 +23,10 @@ struct StabilityVerdict {
 };
 
 // The stability of x' = a x from its eigenvalues as eigenvaluesWithErrors
-// gives them. An eigenvalue lies on the imaginary axis when its real part is
-// within its error of 0, to the right or left of it only beyond that error:
+// gives them, the members of a multiple one taken at their mean
+// (mergeMultipleRoots). An eigenvalue lies on the imaginary axis when its
+// real part is within its error of 0, to the right or left of it only beyond
+// that error:
 // so a pole computed at +1e-17 where the exact one is 0 is on the axis, and
 // one at -0.05 stays to the left next to poles of 1e4. Eigenvalues on the
 // axis within their errors of each other are one multiple eigenvalue, which
