@@ -37,6 +37,10 @@ constexpr double kMarkovSafety = 10.0;
 constexpr int kNewtonSteps = 4;
 // Roots closer than this many times their error are one multiple root.
 constexpr double kSeparation = 100.0;
+// A pole whose error is below this share of its distance from the imaginary
+// axis moves the response on the axis by less than that share: polished
+// enough.
+constexpr double kExactEnough = 1e-12;
 
 // d with every element that rounding alone could have made set to 0: one far
 // below n eps of |c_i| |b_j| of the balanced system (of the original one,
@@ -226,10 +230,12 @@ Local localAt(const StateSpace& s, Complex z) {
   h.diagonal().array() += z;
   const Eigen::PartialPivLU<Eigen::MatrixXcd> lu(h);
   const Eigen::VectorXcd x = lu.solve(s.b.cast<Complex>());
-  const Eigen::RowVectorXcd y = Eigen::MatrixXcd(h.transpose())
-                                    .partialPivLu()
-                                    .solve(s.c.transpose().cast<Complex>())
-                                    .transpose();
+  // y^T = (zI - a)^-T c^T from the same factors: P (zI - a) = L U.
+  const Eigen::MatrixXcd& factors = lu.matrixLU();
+  Eigen::VectorXcd w =
+      factors.triangularView<Eigen::Upper>().transpose().solve(s.c.transpose().cast<Complex>());
+  w = factors.triangularView<Eigen::UnitLower>().transpose().solve(w);
+  const Eigen::RowVectorXcd y = (lu.permutationP().transpose() * w).transpose();
   Local at;
   at.value = (s.c.cast<Complex>() * x).value() + s.d(0, 0);
   at.slope = -(y * x).value();
@@ -326,12 +332,16 @@ bool clustered(const Roots& roots, size_t k) {
 }
 
 // Every simple root polished by `refine`, the lower one of a pair as the
-// conjugate of the upper.
+// conjugate of the upper; with `sure`, only those whose error is not yet far
+// below their distance from the imaginary axis, where the response beside
+// them could feel it.
 template <typename Refine>
-void polish(Roots& roots, Refine refine) {
+void polish(Roots& roots, Refine refine, bool sure = false) {
   for (size_t k = 0; k < roots.values.size(); ++k) {
     const bool pair = upperOfPair(roots, k);
-    if (!clustered(roots, k)) roots.values[k] = refine(roots.values[k]);
+    const bool exactEnough =
+        sure && roots.errors[k] <= kExactEnough * std::abs(roots.values[k].real());
+    if (!clustered(roots, k) && !exactEnough) roots.values[k] = refine(roots.values[k]);
     if (pair) {
       roots.values[k + 1] = std::conj(roots.values[k]);
       ++k;
@@ -364,7 +374,10 @@ Result<ChannelZpk> channelZpk(const StateSpace& s, const Eigen::MatrixXd& d, int
   if (!zeros) return Failure{"LAPACK DGEEVX found no zeros"};
   cancel(*zeros, poles);
   polish(*zeros, [&sub](Complex z) { return refinedZero(sub, z); });
-  polish(poles, [&sub](Complex p) { return refinedPole(sub, p); });
+  // An eigenvalue's error bound is sure; a zero's leaves out what the zero
+  // dynamics lose in its basis, so every zero is polished.
+  polish(
+      poles, [&sub](Complex p) { return refinedPole(sub, p); }, true);
   channel.zpk.zeros = zeros->values;
   channel.zpk.poles = poles.values;
   channel.errors = {zeros->errors, poles.errors};
