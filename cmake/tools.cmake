@@ -61,6 +61,20 @@ if(BUILD_TESTING)
                    --examples ${CMAKE_SOURCE_DIR}/examples --generated 500)
   set_tests_properties(tools.show_numerics PROPERTIES TIMEOUT 600)
 
+  # Stiff and badly scaled diagrams: poles, stability, DC gains, zero-pole-gain
+  # forms and Bode samples against exact answers worked out in mpmath from
+  # the doubles of the MAT-file.
+  add_test(NAME property.stiff_systems
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/property/stiff_systems.py
+                   --zorvante $<TARGET_FILE:zorvante> --show $<TARGET_FILE:zorvante-show>
+                   --plot $<TARGET_FILE:zorvante-plot>)
+  set_tests_properties(property.stiff_systems PROPERTIES TIMEOUT 300)
+  # The stiff diagrams the tools once got wrong, each with its right answer.
+  add_test(NAME tools.stiff_examples
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_stiff_examples.py
+                   --zorvante $<TARGET_FILE:zorvante> --show $<TARGET_FILE:zorvante-show>
+                   --plot $<TARGET_FILE:zorvante-plot>)
+
   # End-to-end cases of the tools, in the format of tests/cli: show_*.case
   # run zorvante-show, plot_*.case zorvante-plot, dot_*.case zorvante-dot.
   file(GLOB tool_cases CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/cases/*.case)

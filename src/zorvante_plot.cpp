@@ -16,7 +16,6 @@
 #include "plot/plot_numbers.h"
 #include "plot/plot_options.h"
 #include "plot/plot_script.h"
-#include "plot/plot_verdict.h"
 #include "support/program_front.h"
 #include "support/result.h"
 #include "support/whole_file.h"
@@ -49,7 +48,8 @@ Status plottable(const StateSpace& system) {
 // The line under the title: the stability verdict, from src/analysis.
 std::string verdict(const StateSpace& system) {
   Result<Analysis> analysis = analyse(system, false);
-  return analysis.ok() ? verdictText(*analysis) : "stability unknown: " + analysis.error();
+  return analysis.ok() ? stabilityReason(analysis->verdict)
+                       : "stability unknown: " + analysis.error();
 }
 
 // The CSV on standard output, or the gnuplot script of the picture.

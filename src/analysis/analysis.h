@@ -1,7 +1,7 @@
 // What zorvante-show reports about a system: the eigenvalues of a and the
 // stability they give, and for every channel its minimal zero-pole-gain form
 // and DC gain. Zeros, poles and eigenvalues are rounded to 0 in any part that
-// is below the accuracy of the computation, and sorted.
+// lies within the root's own error bound, and sorted.
 #pragma once
 
 #include <complex>
@@ -22,7 +22,7 @@ struct Channel {
 
 struct Analysis {
   std::vector<std::complex<double>> eigenvalues;
-  Stability stability = Stability::kStable;
+  StabilityVerdict verdict;
   // With channels asked for: input by input, and within an input output by output.
   std::vector<Channel> channels;
 };
@@ -31,10 +31,9 @@ struct Analysis {
 // `withChannels`. Fails, saying why, when the system cannot be analysed.
 Result<Analysis> analyse(const StateSpace& system, bool withChannels);
 
-// The parts of `roots` no larger than `tolerance` set to 0; then sorted by
-// distance from the origin, then by real part, a complex pair with the
-// positive imaginary part first.
-void tidyRoots(std::vector<std::complex<double>>& roots, double tolerance);
-
-// The accuracy of roots computed from a: 100 n eps |a| (Frobenius norm).
-double rootTolerance(const Eigen::MatrixXd& a);
+// The real or imaginary part of roots[k] set to 0 where it is no larger than
+// errors[k] (a conjugate pair goes by the larger error of the two, and
+// stays a pair or becomes two equal real roots); then sorted by distance
+// from the origin, then by real part, a complex pair with the positive
+// imaginary part first.
+void tidyRoots(std::vector<std::complex<double>>& roots, const std::vector<double>& errors);

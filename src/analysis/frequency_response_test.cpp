@@ -104,7 +104,7 @@ TEST(FrequencyResponse, OrdersTheColumnsByInputThenOutputAndMarksPolesAndZeros) 
 
 // Past 100 states the Hessenberg method takes over: 101 first-order lags in
 // parallel, sum_k (k/101) / (s + k/10), with an undamped pair at +-2j that no
-// output sees.
+// output sees; vouched for like any other.
 TEST(FrequencyResponse, LargeSystemsAgreeWithTheirPartialFractions) {
   const int n = 103;
   StateSpace sys{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
@@ -119,6 +119,9 @@ TEST(FrequencyResponse, LargeSystemsAgreeWithTheirPartialFractions) {
   sys.b(102, 0) = 1;
   Eigen::VectorXd w = logSpaced(0.01, 100, 41);
   FrequencyResponse r = frequencyResponse(sys, w);
+  Result<FrequencyResponse> vouched = vouchedFrequencyResponse(sys, w);
+  ASSERT_TRUE(vouched.ok()) << vouched.error();
+  EXPECT_EQ(vouched->magnitudeDb, r.magnitudeDb);
   for (int k = 0; k < w.size(); ++k) {
     Complex g = 0.5, s(0, w(k));
     for (int i = 0; i < 101; ++i) g += ((i + 1) / 101.0) / (s + (i + 1) / 10.0);
@@ -137,6 +140,100 @@ TEST(FrequencyResponse, AStatelessSystemIsItsFeedthrough) {
     EXPECT_NEAR(r.magnitudeDb(k, 0), 20, kDbTolerance);
     EXPECT_NEAR(std::fabs(r.phaseDeg(k, 0)), 180, kDegreeTolerance);
   }
+}
+
+// The controllable canonical form of num/den, den monic and both highest
+// power first, num of lower degree.
+StateSpace companion(const std::vector<double>& num, const std::vector<double>& den) {
+  const int n = static_cast<int>(den.size()) - 1;
+  StateSpace s{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
+               Eigen::MatrixXd::Zero(1, n), Eigen::MatrixXd::Zero(1, 1)};
+  for (int k = 0; k + 1 < n; ++k) s.a(k, k + 1) = 1.0;
+  for (int k = 0; k < n; ++k) s.a(n - 1, k) = -den[n - k];
+  s.b(n - 1, 0) = 1.0;
+  for (size_t k = 0; k < num.size(); ++k) s.c(0, k) = num[num.size() - 1 - k];
+  return s;
+}
+
+// (s^2 + 1400 s + 1e6)^3 expanded: three filter stages of 1000 rad/s.
+const std::vector<double> kThreeStages = {1, 4200, 8.88e6, 1.1144e10, 8.88e12, 4.2e15, 1e18};
+
+Complex threeStages(Complex s) { return 1e18 / std::pow(s * s + 1400.0 * s + 1e6, 3); }
+
+// Far down the slope of the sixth-order low-pass, where the companion form
+// holds 1e18: -360 dB and -179.76 degrees at 1e6 rad/s, not a rounding floor.
+TEST(VouchedFrequencyResponse, FarDownTheSlopeOfAStiffLowPass) {
+  const StateSpace s = companion({1e18}, kThreeStages);
+  Eigen::VectorXd w(5);
+  w << 10, 1e3, 1e5, 1e6, 1e7;
+  Result<FrequencyResponse> r = vouchedFrequencyResponse(s, w);
+  ASSERT_TRUE(r.ok()) << r.error();
+  for (int k = 0; k < w.size(); ++k) {
+    const Complex g = threeStages(Complex(0, w(k)));
+    EXPECT_NEAR(r->magnitudeDb(k, 0), db(g), 1e-6) << w(k);
+    EXPECT_NEAR(std::remainder(r->phaseDeg(k, 0) - std::arg(g) * 180 / kPi, 360.0), 0, 1e-6)
+        << w(k);
+  }
+  EXPECT_NEAR(r->magnitudeDb(3, 0), -360.0, 1e-4);
+  EXPECT_NEAR(std::remainder(r->phaseDeg(3, 0), 360.0), -179.759, 1e-3);
+  // Unchecked, the samples are the same.
+  FrequencyResponse unchecked = frequencyResponse(s, w);
+  EXPECT_EQ(unchecked.magnitudeDb, r->magnitudeDb);
+}
+
+// Samples that cannot be vouched for: on an undamped pole, and right on a
+// zero of the imaginary axis, where the response is lost in rounding; the
+// message names the channel and the frequency.
+TEST(VouchedFrequencyResponse, RefusesWhatItCannotVouchFor) {
+  struct Case {
+    const char* name;
+    StateSpace system;
+    double w;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"undamped pair at 2 rad/s", companion({4}, {1, 0, 4}), 2.0,
+       "cannot vouch for Y/U at w = 2 rad/s: it is not finite (a pole on the imaginary axis)"},
+      {"zeros at +-0.37j behind fast stages",
+       companion({1, 0, 0.1369}, {1, 2799.95, 3959860, 2799802000, 999860000000, -5e10}), 0.37,
+       "cannot vouch for Y/U at w = 0.37 rad/s: two evaluations disagree"},
+  };
+  for (const Case& c : cases) {
+    Eigen::VectorXd w(3);
+    w << 0.1, c.w, 10;
+    Result<FrequencyResponse> r = vouchedFrequencyResponse(c.system, w, {"Y/U"});
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().rfind(c.message, 0), 0u) << c.name << ": " << r.error();
+    // Beside it every sample is vouched for.
+    Eigen::VectorXd beside(2);
+    beside << 0.1, 10;
+    EXPECT_TRUE(vouchedFrequencyResponse(c.system, beside).ok()) << c.name;
+  }
+}
+
+// A channel that is exactly 0 is vouched for as -inf dB; the others agree
+// with their transfer functions, the default names in the order of the
+// columns.
+TEST(VouchedFrequencyResponse, ExactZerosAndTheOrderOfTheChannels) {
+  // y1 = x1 with x1' = -x1 + u1; y2 = 2 u2; u2 never reaches y1, u1 never y2.
+  StateSpace sys{fromRows(1, 1, {-1}), fromRows(1, 2, {1, 0}), fromRows(2, 1, {1, 0}),
+                 fromRows(2, 2, {0, 0, 0, 2})};
+  Result<FrequencyResponse> r = vouchedFrequencyResponse(sys, logSpaced(0.1, 10, 5));
+  ASSERT_TRUE(r.ok()) << r.error();
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NEAR(r->magnitudeDb(k, 0), db(1.0 / Complex(1, r->w(k))), kDbTolerance);
+    EXPECT_EQ(r->magnitudeDb(k, 1), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(r->magnitudeDb(k, 2), -std::numeric_limits<double>::infinity());
+    EXPECT_NEAR(r->magnitudeDb(k, 3), db(2), kDbTolerance);
+  }
+  // An undamped pair that only input 2 drives, seen by output 1: y1/u2.
+  StateSpace pair{fromRows(2, 2, {0, 1, -4, 0}), fromRows(2, 2, {0, 0, 0, 1}),
+                  fromRows(1, 2, {1, 0}), fromRows(1, 2, {0, 0})};
+  Eigen::VectorXd w(1);
+  w << 2;
+  EXPECT_EQ(vouchedFrequencyResponse(pair, w).error(),
+            "cannot vouch for y1/u2 at w = 2 rad/s: it is not finite (a pole on the imaginary "
+            "axis)");
 }
 
 TEST(LogSpaced, EndsExactlyAndStepsEvenlyInDecades) {

@@ -2,7 +2,7 @@
 // libraries export them (gfortran's conventions: lower case with a trailing
 // underscore, every argument by reference, arrays column by column, and after
 // the declared arguments one hidden length per CHARACTER argument). Only the
-// thin layers in zpk.cpp, stability.cpp and frequency_response.cpp
+// thin layers in balance.cpp, eigenvalues.cpp and frequency_response.cpp
 // call them.
 #pragma once
 
@@ -15,23 +15,6 @@ using FortranInt = int;
 using FortranLength = std::size_t;
 
 extern "C" {
-
-// SLICOT TB04CD: the transfer matrix of (A, B, C, D) in minimal pole-zero-gain
-// form, channel by channel: for input j and output i, NZ(i,j) zeros and
-// NP(i,j) poles at ((j-1)*P + i-1)*NPZ in ZEROSR/ZEROSI and POLESR/POLESI,
-// and the gain GAINS(i,j). JOBD 'D' (D given) or 'Z' (D zero); EQUIL 'S'
-// (balance first) or 'N'. TOL <= 0 selects the default tolerance. B is
-// overwritten, and A and C too when balancing. LDWORK >= max(1, N*(N+P) +
-// max(N + max(N,P), N*(2N+3))). INFO 0, < 0 for an illegal argument, 1 or 2
-// when the QR algorithm fails for the zeros or the poles.
-void tb04cd_(const char* jobd, const char* equil, const FortranInt* n, const FortranInt* m,
-             const FortranInt* p, const FortranInt* npz, double* a, const FortranInt* lda,
-             double* b, const FortranInt* ldb, double* c, const FortranInt* ldc, const double* d,
-             const FortranInt* ldd, FortranInt* nz, const FortranInt* ldnz, FortranInt* np,
-             const FortranInt* ldnp, double* zerosr, double* zerosi, double* polesr, double* polesi,
-             double* gains, const FortranInt* ldgain, const double* tol, FortranInt* iwork,
-             double* dwork, const FortranInt* ldwork, FortranInt* info, FortranLength jobd_len,
-             FortranLength equil_len);
 
 // SLICOT TB01ID: balances (A, B, C) by a diagonal similarity S, A <- inv(S) A S,
 // B <- inv(S) B, C <- C S, with JOB 'A' (all three), 'B' (A and B), 'C' (A and
@@ -67,5 +50,18 @@ void dgeev_(const char* jobvl, const char* jobvr, const FortranInt* n, double* a
             const FortranInt* lda, double* wr, double* wi, double* vl, const FortranInt* ldvl,
             double* vr, const FortranInt* ldvr, double* work, const FortranInt* lwork,
             FortranInt* info, FortranLength jobvl_len, FortranLength jobvr_len);
+
+// LAPACK DGEEVX: as DGEEV, and with BALANC 'B' the matrix permuted and
+// scaled first (ILO, IHI, SCALE, ABNRM its 1-norm then); with SENSE 'E' (which
+// needs JOBVL and JOBVR 'V') the reciprocal condition number RCONDE(j) of
+// each eigenvalue, whose error is then about eps ABNRM / RCONDE(j). RCONDV and
+// IWORK are not used with SENSE 'E'. LWORK >= 3N, -1 asks for the best.
+void dgeevx_(const char* balanc, const char* jobvl, const char* jobvr, const char* sense,
+             const FortranInt* n, double* a, const FortranInt* lda, double* wr, double* wi,
+             double* vl, const FortranInt* ldvl, double* vr, const FortranInt* ldvr,
+             FortranInt* ilo, FortranInt* ihi, double* scale, double* abnrm, double* rconde,
+             double* rcondv, double* work, const FortranInt* lwork, FortranInt* iwork,
+             FortranInt* info, FortranLength balanc_len, FortranLength jobvl_len,
+             FortranLength jobvr_len, FortranLength sense_len);
 
 }  // extern "C"

@@ -39,7 +39,7 @@ std::string jsonDocument(const StateSpace& system, const SignalNames& names,
   doc["c"] = rows(system.c);
   doc["d"] = rows(system.d);
   doc["poles"] = points(analysis.eigenvalues);
-  doc["stability"] = stabilityName(analysis.stability);
+  doc["stability"] = stabilityName(analysis.verdict.stability);
   if (withChannels) {
     Json channels = Json::array();
     for (const Channel& channel : analysis.channels) {

@@ -56,16 +56,9 @@ void writeList(std::ostream& out, const std::string& label, const std::vector<st
   }
 }
 
-const char* stabilitySentence(Stability stability) {
-  switch (stability) {
-    case Stability::kStable:
-      return "The system is stable.";
-    case Stability::kMarginal:
-      return "The system is marginally stable.";
-    case Stability::kUnstable:
-      break;
-  }
-  return "The system is unstable.";
+// "The system is unstable: pole at +0.05."
+std::string stabilitySentence(const StabilityVerdict& verdict) {
+  return "The system is " + stabilityReason(verdict) + ".";
 }
 
 }  // namespace
@@ -122,5 +115,5 @@ void writeTfReport(std::ostream& out, const Analysis& analysis, const SignalName
   std::vector<std::string> lines = rootLines(analysis.eigenvalues, digits, true);
   if (lines.empty()) out << "   none\n";
   for (const std::string& line : lines) out << "   " << line << '\n';
-  out << stabilitySentence(analysis.stability) << '\n';
+  out << stabilitySentence(analysis.verdict) << '\n';
 }

@@ -1,6 +1,7 @@
 // The text of zorvante-show --tf: every channel's transfer function as a
 // person writes it, e.g. "Y/R = 2 (s + 1) / ((s + 2) (s^2 + 2s + 5))", with
-// its zeros, poles and DC gain, then the eigenvalues of a and the stability.
+// its zeros, poles and DC gain, then the eigenvalues of a and the stability
+// with the poles that decide it.
 #pragma once
 
 #include <complex>
@@ -9,8 +10,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "system/signal_names.h"
 #include "analysis/zpk.h"
+#include "system/signal_names.h"
 
 // The right-hand side: gain, then factors (s + 1), s, (s^2 + 2s + 5); equal
 // factors as one power, (s + 1)^2. The roots must be sorted as tidyRoots

@@ -48,7 +48,7 @@ TEST(RootLines, ShowsPairsWithDampingAndNaturalFrequency) {
 TEST(TfReport, ChannelsThenTheWholeSystem) {
   Analysis analysis;
   analysis.eigenvalues = {0.0, C(-1, 2), C(-1, -2)};
-  analysis.stability = Stability::kMarginal;
+  analysis.verdict = {Stability::kMarginal, "pole at 0"};
   analysis.channels = {
       {0, 0, {5, {}, {C(-1, 2), C(-1, -2)}}, 1.0},
       {0, 1, {2, {-3.0, -4.0}, {0.0}}, std::numeric_limits<double>::infinity()},
@@ -71,17 +71,18 @@ TEST(TfReport, ChannelsThenTheWholeSystem) {
             "Eigenvalues of a:\n"
             "   0\n"
             "   -1 +/- 2j   damping 0.447214, natural frequency 2.23607 rad/s\n"
-            "The system is marginally stable.\n");
+            "The system is marginally stable: pole at 0.\n");
 }
 
 TEST(TfReport, ASystemWithoutStates) {
   Analysis analysis;
+  analysis.verdict = {Stability::kStable, "no poles"};
   analysis.channels = {{0, 0, {1, {}, {}}, 1.0}};
   std::ostringstream out;
   writeTfReport(out, analysis, {{"R"}, {"Y"}, {}}, kShortDigits);
   EXPECT_EQ(out.str(),
             "Y/R = 1\n   zeros:   none\n   poles:   none\n   DC gain: 1\n\n"
-            "Eigenvalues of a:\n   none\nThe system is stable.\n");
+            "Eigenvalues of a:\n   none\nThe system is stable: no poles.\n");
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ def check_notes(plot, zorvante, work):
         # A flexible mode of 77 rad/s beside a pole of 0.02 rad/s: 8 samples a
         # period over 250 s would be 24500.
         ("INPUT R\nFUNCTION G R\nPOLE -0.02\nDENQUAD 0.02 77\nOUTPUT Y G\n",
-         ["stable: slowest pole at -0.02",
+         ["stable: rightmost pole at -0.02",
           "20000 samples, the most by default, give the oscillation at 77 rad/s 6.5 a period, "
           "too few to draw it; more --points or a shorter --time shows it"],
          b"zorvante-plot: d.mat: 20000 samples, the most by default, give the oscillation at 77 "
@@ -516,9 +516,9 @@ def main():
             unity = make_mat(args.zorvante, "unity_feedback", work)
             two = make_mat(args.zorvante, "two_by_two", work)
             check_formats(args.plot, unity, os.path.join(EXAMPLES, "unity_feedback.dia"), 1, 1,
-                          ["Y/R", "stable: slowest pole at -2"], work)
+                          ["Y/R", "stable: rightmost pole at -2"], work)
             check_formats(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), 2, 2,
-                          ["Y/R", "U/R", "Y/D", "U/D", "stable: slowest poles at -1 ± 1j"], work)
+                          ["Y/R", "U/R", "Y/D", "U/D", "stable: rightmost poles at -1 +/- 1j"], work)
             check_channels(args.plot, two, os.path.join(EXAMPLES, "two_by_two.dia"), work)
             check_too_many_panels(args.plot, work)
             check_notes(args.plot, args.zorvante, work)

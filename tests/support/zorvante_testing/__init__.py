@@ -5,7 +5,10 @@
             in tests/cli/run_case.py, the script that runs one case)
   matfile   reading the Level 4 MAT-files zorvante writes
   diagrams  diagrams to run: the bundled examples, the diagram files of the
-            cases, random feedback loops, and the INPUT and OUTPUT names of one
+            cases, random feedback loops, random stiff and badly scaled
+            diagrams, and the INPUT and OUTPUT names of one
+  exact     exact answers about the system of a MAT-file, worked out in mpmath
+            from its doubles: eigenvalues, stability, G(s), DC gains
   programs  running a program with a timeout, scratch folders, one diagram
             through zorvante
 
@@ -20,8 +23,9 @@ the top of the source tree, for example
       --zorvante build/zorvante --show build/zorvante-show --generated 20
 
 The scripts that check numbers need NumPy and SciPy (Debian's python3-numpy and
-python3-scipy, for /usr/bin/python3); the package itself loads NumPy only where
-a function returns its arrays.
+python3-scipy, for /usr/bin/python3), and those judged exactly mpmath
+(python3-mpmath); the package itself loads NumPy only where a function returns
+its arrays.
 """
 
 import os

@@ -1,6 +1,6 @@
 """Diagrams to run zorvante on: the bundled examples, the diagram files of
-the end-to-end cases, random feedback loops, and what a diagram names its
-inputs and outputs."""
+the end-to-end cases, random feedback loops, random stiff and badly scaled
+diagrams, and what a diagram names its inputs and outputs."""
 
 import glob
 import os
@@ -116,3 +116,100 @@ def loop_diagram(rng):
 def text_of(stmts):
     """The diagram file of the statements, each line ending in CR LF."""
     return "".join(line + "\r\n" for stmt in stmts for line in stmt)
+
+
+# Stiff and badly scaled diagrams, as a control engineer draws them: fast
+# filter stages of 1e2 to 1e4 rad/s and sensors of 1e-4 s beside plants of
+# 10 s, integrators, lightly damped modes, loops, two inputs and two outputs.
+# Each FUNCTION block multiplies out its factors, so a block of several fast
+# stages has coefficients of 1e12 and more beside ones of 1.
+def fast_stage(rng):
+    kind = rng.choice(["DENQUAD", "DENQUAD", "DENTAU", "POLE"])
+    omega = 10 ** rng.uniform(2, 4)
+    if kind == "DENQUAD":
+        return "DENQUAD %.4g %.4g" % (rng.uniform(0.3, 0.9), omega)
+    if kind == "DENTAU":
+        return "DENTAU %.4g" % (1 / omega)
+    return "POLE %.4g" % -omega
+
+
+def slow_plant(rng, unstable):
+    lines = []
+    for _ in range(rng.randint(1, 2)):
+        kind = rng.choice(["DENTAU", "POLE", "LIGHT", "LIGHT", "INTEGRATOR"])
+        if kind == "DENTAU":
+            lines.append("DENTAU %.4g" % rng.uniform(1, 10))
+        elif kind == "POLE":
+            lines.append("POLE %.4g" % -rng.uniform(0.05, 1))
+        elif kind == "LIGHT":
+            lines.append("DENQUAD %.4g %.4g" % (rng.uniform(0.001, 0.02), 10 ** rng.uniform(0, 2)))
+        else:
+            lines.append("INTEGRATOR")
+    if unstable:
+        lines.append("POLE %.4g" % rng.uniform(0.02, 0.5))
+    return lines
+
+
+def plant_zeros(rng, room):
+    lines = []
+    while room > 0 and rng.random() < 0.6:
+        kind = rng.choice(["ZERO", "NUMTAU", "NUMQUAD", "RHP"])
+        if kind == "NUMQUAD" and room >= 2:
+            lines.append("NUMQUAD %.4g %.4g" % (rng.uniform(0.005, 0.05), 10 ** rng.uniform(0, 2)))
+            room -= 2
+        elif kind == "RHP":
+            lines.append("ZERO %.4g" % rng.uniform(0.5, 5))
+            room -= 1
+        elif kind == "NUMTAU":
+            lines.append("NUMTAU %.4g" % 10 ** rng.uniform(-3, 0))
+            room -= 1
+        else:
+            lines.append("ZERO %.4g" % -rng.uniform(0.1, 20))
+            room -= 1
+    return lines
+
+
+def gain(rng, low, high):
+    return "CONSTANT %.4g" % (rng.choice([-1, 1]) * 10 ** rng.uniform(low, high))
+
+
+def stiff_diagram(rng):
+    """The statements of a stiff diagram: a loop or an open chain of a fast
+    actuator filter, a slow plant and a fast sensor, with a disturbance input
+    or a second output, or both where the 8 blocks allow."""
+    loop = rng.random() < 0.6
+    disturbance, second = rng.random() < 0.5, rng.random() < 0.5
+    plant = slow_plant(rng, unstable=rng.random() < 0.3)
+    poles = sum(2 if l.startswith("DENQUAD") else 1 for l in plant)
+    plant = [gain(rng, -1, 1)] + plant + plant_zeros(rng, poles - 1)
+    actuator = [fast_stage(rng) for _ in range(rng.randint(1, 3))]
+    sensor = [fast_stage(rng) for _ in range(rng.randint(0, 1))] or ["DENTAU 1e-4"]
+    # Within 8 blocks: a loop with a disturbance has its controller in the
+    # actuator's block, and with a second output too its feedback straight
+    # from the plant.
+    sensed = not (loop and disturbance and second)
+    stmts = [["INPUT R"]]
+    if loop:
+        controller = [gain(rng, -1, 1.5)]
+        if rng.random() < 0.5:
+            controller += ["ZERO %.4g" % -rng.uniform(0.05, 2), "INTEGRATOR"]
+        stmts.append(["SUMMER E + R - %s" % ("S" if sensed else "P")])
+        if disturbance:
+            stmts.append(["FUNCTION F E"] + controller + actuator)
+        else:
+            stmts.append(["FUNCTION C E"] + controller)
+            stmts.append(["FUNCTION F C"] + actuator)
+    else:
+        stmts.append(["FUNCTION F R"] + actuator)
+    source = "F"
+    if disturbance:
+        stmts.append(["INPUT D"])
+        stmts.append(["SUMMER V + F + D"])
+        source = "V"
+    stmts.append(["FUNCTION P %s" % source] + plant)
+    if sensed:
+        stmts.append(["FUNCTION S P"] + sensor)
+    stmts.append(["OUTPUT Y %s" % ("P" if loop else "S")])
+    if second:
+        stmts.append(["OUTPUT U %s" % ("C" if loop and not disturbance else "F")])
+    return stmts
