@@ -12,8 +12,8 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 
 # The tools' folders: reading a system and naming its signals, the numerical
-# analysis (SLICOT, LAPACK), the loop opened at a block, numbers and polynomials as text, and what each of
-# the three programs adds on top.
+# analysis (SLICOT, LAPACK), the loop opened at a block, numbers and
+# polynomials as text, and what each of the three programs adds on top.
 set(TOOL_UNITS system analysis loop format show plot dot)
 zorvante_library(zorvante_tools ${TOOL_UNITS})
 target_link_libraries(zorvante_tools PUBLIC zorvante_core PRIVATE PkgConfig::MATIO
