@@ -42,17 +42,17 @@ Eigen::MatrixXd withEntries(Eigen::Index rows, Eigen::Index cols,
 }
 
 // A block with index 1 and n_index 3 in a model of 5 states and 2 blocks.
-struct Realisation {
+struct CanonicalCase {
   const char* what;
   std::vector<double> num, den;  // highest power first
   std::vector<Entry> A, B, C, D;
 };
 
-class InstallBlock : public testing::TestWithParam<Realisation> {};
+class InstallBlock : public testing::TestWithParam<CanonicalCase> {};
 
 TEST_P(InstallBlock, PlacesExactlyTheCanonicalEntries) {
   std::ostringstream out;
-  const Realisation& r = GetParam();
+  const CanonicalCase& r = GetParam();
   StateEqns S(5, 2, 1, 1, 0);
   auto block = makeFunction(r.num, r.den, 1, 3);
   EXPECT_TRUE(S.installBlock(*block, out));
@@ -65,47 +65,47 @@ TEST_P(InstallBlock, PlacesExactlyTheCanonicalEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, InstallBlock,
-    testing::Values(Realisation{"(s+2)/(2s^2+5s+6)",
-                                {1, 2},
-                                {2, 5, 6},
-                                {{3, 4, 1.0}, {4, 3, -3.0}, {4, 4, -2.5}},
-                                {{4, 1, 0.5}},
-                                {{1, 3, 2.0}, {1, 4, 1.0}},
-                                {}},
-                    Realisation{"(3s+4)/(s+2)",
-                                {3, 4},
-                                {1, 2},
-                                {{3, 3, -2.0}},
-                                {{3, 1, 1.0}},
-                                {{1, 3, -2.0}},
-                                {{1, 1, 3.0}}},
-                    Realisation{"5/2", {5}, {2}, {}, {}, {}, {{1, 1, 2.5}}},
-                    Realisation{"1/(4s^2+2)",
-                                {1},
-                                {4, 0, 2},
-                                {{3, 4, 1.0}, {4, 3, -0.5}},
-                                {{4, 1, 0.25}},
-                                {{1, 3, 1.0}},
-                                {}},
-                    Realisation{
+    testing::Values(CanonicalCase{"(s+2)/(2s^2+5s+6)",
+                                  {1, 2},
+                                  {2, 5, 6},
+                                  {{3, 4, 1.0}, {4, 3, -3.0}, {4, 4, -2.5}},
+                                  {{4, 1, 0.5}},
+                                  {{1, 3, 2.0}, {1, 4, 1.0}},
+                                  {}},
+                    CanonicalCase{"(3s+4)/(s+2)",
+                                  {3, 4},
+                                  {1, 2},
+                                  {{3, 3, -2.0}},
+                                  {{3, 1, 1.0}},
+                                  {{1, 3, -2.0}},
+                                  {{1, 1, 3.0}}},
+                    CanonicalCase{"5/2", {5}, {2}, {}, {}, {}, {{1, 1, 2.5}}},
+                    CanonicalCase{"1/(4s^2+2)",
+                                  {1},
+                                  {4, 0, 2},
+                                  {{3, 4, 1.0}, {4, 3, -0.5}},
+                                  {{4, 1, 0.25}},
+                                  {{1, 3, 1.0}},
+                                  {}},
+                    CanonicalCase{
                         "3/(2s+1)", {3}, {2, 1}, {{3, 3, -0.5}}, {{3, 1, 0.5}}, {{1, 3, 3.0}}, {}},
                     // Only the numerator's coefficients reach C.
-                    Realisation{"7/(s^2+3s+2)",
-                                {7},
-                                {1, 3, 2},
-                                {{3, 4, 1.0}, {4, 3, -2.0}, {4, 4, -3.0}},
-                                {{4, 1, 1.0}},
-                                {{1, 3, 7.0}},
-                                {}},
+                    CanonicalCase{"7/(s^2+3s+2)",
+                                  {7},
+                                  {1, 3, 2},
+                                  {{3, 4, 1.0}, {4, 3, -2.0}, {4, 4, -3.0}},
+                                  {{4, 1, 1.0}},
+                                  {{1, 3, 7.0}},
+                                  {}},
                     // (2s^2+3s+5)/(2s^2+4s+8): quotient 1, remainder -s-3.
-                    Realisation{"(2s^2+3s+5)/(2s^2+4s+8)",
-                                {2, 3, 5},
-                                {2, 4, 8},
-                                {{3, 4, 1.0}, {4, 3, -4.0}, {4, 4, -2.0}},
-                                {{4, 1, 0.5}},
-                                {{1, 3, -3.0}, {1, 4, -1.0}},
-                                {{1, 1, 1.0}}}),
-    [](const testing::TestParamInfo<Realisation>& info) {
+                    CanonicalCase{"(2s^2+3s+5)/(2s^2+4s+8)",
+                                  {2, 3, 5},
+                                  {2, 4, 8},
+                                  {{3, 4, 1.0}, {4, 3, -4.0}, {4, 4, -2.0}},
+                                  {{4, 1, 0.5}},
+                                  {{1, 3, -3.0}, {1, 4, -1.0}},
+                                  {{1, 1, 1.0}}}),
+    [](const testing::TestParamInfo<CanonicalCase>& info) {
       return "case" + std::to_string(info.index);
     });
 
@@ -149,7 +149,7 @@ Eigen::MatrixXd fromPlaced(Eigen::Index rows, Eigen::Index cols,
 
 TEST_P(InstallBlock, SparseStoragePlacesTheSameEntries) {
   std::ostringstream out;
-  const Realisation& r = GetParam();
+  const CanonicalCase& r = GetParam();
   StateEqns S(5, 2, 1, 1, 0, Storage::kSparse);
   auto block = makeFunction(r.num, r.den, 1, 3);
   EXPECT_TRUE(S.installBlock(*block, out));
