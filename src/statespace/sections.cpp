@@ -12,6 +12,8 @@ struct Group {
   Polynomial den;
   Polynomial num{1.0};
   int room = 0;  // numerator degree it can still take
+  // The size and degree of each denominator factor in it.
+  std::vector<std::pair<double, int>> pieces;
 };
 
 int degreeOf(const Polynomial& p) { return static_cast<int>(p.size()) - 1; }
@@ -30,48 +32,67 @@ void trimZeroLead(Polynomial& p) {
   while (p.size() > 1 && p.back() == 0.0) p.pop_back();
 }
 
-double logDistance(double a, double b) {
-  if (a > 0.0 && b > 0.0) return std::fabs(std::log(a) - std::log(b));
-  return a == b ? 0.0 : std::numeric_limits<double>::infinity();
+// How far a numerator of size `size` is from the poles of a group: the
+// distances on a log scale, one for each degree. Roots at 0 are near all.
+double cost(const Group& group, double size) {
+  double sum = 0.0;
+  for (const auto& [pieceSize, degree] : group.pieces)
+    if (pieceSize > 0.0 && size > 0.0)
+      sum += degree * std::fabs(std::log(pieceSize) - std::log(size));
+  return sum;
 }
 
-// The first of the shortest runs of consecutive groups with room for
-// `degree`, made one group; its index.
-size_t mergeForRoom(std::vector<Group>& groups, int degree) {
-  for (size_t length = 2; length <= groups.size(); ++length) {
-    for (size_t first = 0; first + length <= groups.size(); ++first) {
-      int room = 0;
-      for (size_t k = first; k < first + length; ++k) room += groups[k].room;
-      if (room < degree) continue;
-      Group merged = groups[first];
-      for (size_t k = first + 1; k < first + length; ++k) {
-        merged.den = polyMult(merged.den, groups[k].den);
-        merged.num = polyMult(merged.num, groups[k].num);
-        merged.room += groups[k].room;
-      }
-      groups.erase(groups.begin() + first + 1, groups.begin() + first + length);
-      groups[first] = std::move(merged);
-      return first;
-    }
-  }
-  return groups.size();  // not reached for a proper block
+// The part of that distance from poles above the numerator's size: how far
+// a section with no room left falls below its feedthrough near the
+// numerator's roots, which its output then has to cancel.
+double costAbove(const Group& group, double size) {
+  double sum = 0.0;
+  for (const auto& [pieceSize, degree] : group.pieces)
+    if (pieceSize > size && size > 0.0) sum += degree * (std::log(pieceSize) - std::log(size));
+  return sum;
 }
 
-// The group with room for `p` whose size is nearest p's, merging if none has.
-size_t groupFor(std::vector<Group>& groups, const Polynomial& p) {
+// The run of consecutive groups [first, first + length) with room for `p`
+// that is nearest p, the shorter one at equal distance, then the earlier.
+// A run that p would fill counts its distance above p twice.
+std::pair<size_t, size_t> nearestRun(const std::vector<Group>& groups, const Polynomial& p) {
   const int degree = degreeOf(p);
   const double size = polynomialSize(p);
-  size_t best = groups.size();
-  double bestDistance = 0.0;
-  for (size_t k = 0; k < groups.size(); ++k) {
-    if (groups[k].room < degree) continue;
-    const double distance = logDistance(size, polynomialSize(groups[k].den));
-    if (best == groups.size() || distance < bestDistance) {
-      best = k;
-      bestDistance = distance;
+  std::pair<size_t, size_t> best{groups.size(), 0};
+  double bestCost = std::numeric_limits<double>::infinity();
+  for (size_t first = 0; first < groups.size(); ++first) {
+    int room = 0;
+    double sum = 0.0, above = 0.0;
+    // A run with room to spare only adds distance when it grows.
+    for (size_t last = first; last < groups.size() && room <= degree; ++last) {
+      room += groups[last].room;
+      sum += cost(groups[last], size);
+      above += costAbove(groups[last], size);
+      if (room < degree) continue;
+      const double total = room == degree ? sum + above : sum;
+      const size_t length = last - first + 1;
+      if (total < bestCost || (total == bestCost && length < best.second)) {
+        best = {first, length};
+        bestCost = total;
+      }
     }
   }
-  return best < groups.size() ? best : mergeForRoom(groups, degree);
+  return best;
+}
+
+// The group for `p`: the nearest run, made one group.
+size_t groupFor(std::vector<Group>& groups, const Polynomial& p) {
+  const auto [first, length] = nearestRun(groups, p);
+  if (first == groups.size()) return first;  // not reached for a proper block
+  Group& merged = groups[first];
+  for (size_t k = first + 1; k < first + length; ++k) {
+    merged.den = polyMult(merged.den, groups[k].den);
+    merged.num = polyMult(merged.num, groups[k].num);
+    merged.room += groups[k].room;
+    merged.pieces.insert(merged.pieces.end(), groups[k].pieces.begin(), groups[k].pieces.end());
+  }
+  groups.erase(groups.begin() + first + 1, groups.begin() + first + length);
+  return first;
 }
 
 // x / w^k, a division at a time, so that w^k itself never overflows.
@@ -144,7 +165,8 @@ std::optional<SectionPlan> planSections(const std::vector<Factor>& factors) {
     } else if (isNumerator) {
       numerators.push_back(std::move(p));
     } else {
-      groups.push_back(Group{p, {1.0}, degreeOf(p)});
+      const int degree = degreeOf(p);
+      groups.push_back(Group{p, {1.0}, degree, {{polynomialSize(p), degree}}});
     }
   }
   std::stable_sort(numerators.begin(), numerators.end(),

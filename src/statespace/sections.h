@@ -5,13 +5,18 @@
 // - Every denominator factor of degree 1 or more is a section, in the order
 //   written; DENPOLY of degree 0 and the numerator factors of degree 0
 //   (CONSTANT among them) are gains.
-// - Numerator factors, the highest degree first (ties as written), go to a
-//   section with room for them (its degree less the numerator degree it has
-//   already): of those the one whose size is nearest theirs on a log scale.
-//   A size is the largest |p_j/p_d|^(1/(d-j)) of the polynomial p of degree
-//   d, a bound on its roots' magnitudes.
-// - When no section has room, the fewest consecutive sections that together
-//   have it (the first such run) become one section, their product.
+// - Numerator factors, the highest degree first (ties as written), go to the
+//   run of consecutive sections with room for them (degree less the
+//   numerator degree already taken) that is nearest them. The distance is
+//   the sum over the run's denominator factors of |ln(their size / the
+//   numerator's)|, once for each degree, roots at 0 near everything; a run
+//   the numerator would fill counts the part from factors above it twice,
+//   since its feedthrough then exceeds its response near the numerator's
+//   roots by as much, which its output has to cancel. At equal
+//   distance the shorter run, then the earlier. A run of more than one
+//   section becomes one section, their product. A size is the largest
+//   |p_j/p_d|^(1/(d-j)) of the polynomial p of degree d, a bound on its
+//   roots' magnitudes.
 // - The sections then run from the least resonant to the most: a
 //   second-order section with damping zeta below 1/sqrt(2) peaks at
 //   1/(2 zeta sqrt(1 - zeta^2)), every other one counts 1; ties keep their
