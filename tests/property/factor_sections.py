@@ -13,7 +13,11 @@ twenty poles -1 .. -20 in one block (with --no-limits) the eigenvalues of a
 must be those poles within 1e-12 relative. The norm of a and the condition
 of its eigenvector matrix are printed for both realisations.
 
-Usage: factor_sections.py --zorvante PATH [--count N] [--seed S]
+With --show, a diagram of two blocks written with --names under both
+realisations must hold the same state names, and zorvante-show must label
+the factors' file alike from the names it holds and from --diagram.
+
+Usage: factor_sections.py --zorvante PATH [--show PATH] [--count N] [--seed S]
 """
 
 import argparse
@@ -23,6 +27,7 @@ import sys
 
 import mpmath
 import numpy as np
+import scipy.io
 
 from zorvante_testing.matfile import read_matrices
 from zorvante_testing.programs import run, scratch
@@ -219,9 +224,38 @@ def check(zorvante, work, case):
     return problems
 
 
+NAMED = ("INPUT R\r\nSUMMER E + R - G\r\nFUNCTION C E\r\nZERO -3\r\nINTEGRATOR\r\n"
+         "FUNCTION G C\r\nDENQUAD 0.05 1000\r\nPOLE -1\r\nCONSTANT 1e6\r\nOUTPUT Y G\r\n")
+
+
+def check_names(zorvante, show, work):
+    """What is wrong with the names of the factors realisation, as a list."""
+    with open(os.path.join(work, "named.dia"), "w") as f:
+        f.write(NAMED)
+    states = {}
+    for realisation in ("companion", "factors"):
+        mat = realisation + "-named.mat"
+        done = run([zorvante, "--names", "--realisation", realisation, "named.dia", mat], cwd=work)
+        if done.returncode != 1:
+            return ["--names --realisation %s: status %d" % (realisation, done.returncode)]
+        states[realisation] = [str(x).rstrip() for x in
+                               scipy.io.loadmat(os.path.join(work, mat))["states"]]
+    problems = []
+    if states["factors"] != states["companion"] or states["factors"] != [
+            "C.x1", "G.x1", "G.x2", "G.x3"]:
+        problems.append("state names %s" % states)
+    own = run([show, "factors-named.mat"], cwd=work).stdout
+    labelled = run([show, "--diagram", "named.dia", "factors-named.mat"], cwd=work).stdout
+    if own != labelled or b"G.x3" not in own:
+        problems.append("zorvante-show labels the file's states %r, and from the diagram %r" % (
+            own, labelled))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvante", required=True)
+    parser.add_argument("--show")
     parser.add_argument("--count", type=int, default=20)
     parser.add_argument("--seed", type=int, default=24)
     args = parser.parse_args()
@@ -231,6 +265,8 @@ def main():
     problems = []
     with scratch("sections") as work:
         problems += twenty_poles(zorvante, work)
+        if args.show:
+            problems += check_names(zorvante, os.path.abspath(args.show), work)
         for case in cases:
             problems += check(zorvante, work, case)
     for problem in problems:
