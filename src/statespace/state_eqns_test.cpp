@@ -189,14 +189,17 @@ struct Refusal {
 class InstallBlockRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(InstallBlockRefuses, PrintsItsMessageAndPlacesNothing) {
-  std::ostringstream out;
-  const Refusal& r = GetParam();
-  StateEqns S(3, 1, 1, 1, 0);
-  auto block = makeFunction(r.num, r.den, 0, 0);
-  EXPECT_FALSE(S.installBlock(*block, out));
-  EXPECT_EQ(out.str(), r.message);
-  EXPECT_TRUE(S.A.isZero(0) && S.B.isZero(0) && S.C.isZero(0) && S.D.isZero(0));
-  EXPECT_TRUE(S.A.allFinite() && S.B.allFinite() && S.C.allFinite() && S.D.allFinite());
+  // The verdict is the multiplied-out polynomials', whichever the realisation.
+  for (Realisation realisation : {Realisation::kCompanion, Realisation::kFactors}) {
+    std::ostringstream out;
+    const Refusal& r = GetParam();
+    StateEqns S(3, 1, 1, 1, 0, Storage::kDense, realisation);
+    auto block = makeFunction(r.num, r.den, 0, 0);
+    EXPECT_FALSE(S.installBlock(*block, out));
+    EXPECT_EQ(out.str(), r.message);
+    EXPECT_TRUE(S.A.isZero(0) && S.B.isZero(0) && S.C.isZero(0) && S.D.isZero(0));
+    EXPECT_TRUE(S.A.allFinite() && S.B.allFinite() && S.C.allFinite() && S.D.allFinite());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,6 +230,60 @@ TEST(StateEqnsInstall, LeadAboveTheBoundIsAccepted) {
   auto block = makeFunction({1}, {1e-300, 1}, 0, 0);
   EXPECT_TRUE(S.installBlock(*block, out));
   EXPECT_DOUBLE_EQ(S.B(0, 0), 1e300);
+}
+
+// A block of the given factors, index 0 and n_index 0.
+std::unique_ptr<FunctionBlock> factorBlock(const std::vector<Factor>& factors) {
+  auto block = std::make_unique<FunctionBlock>("F");
+  block->p = std::make_unique<Factors>(factors.size());
+  std::ostringstream out;
+  for (const Factor& f : factors) block->p->add(f, out);
+  return block;
+}
+
+TEST(StateEqnsInstall, FactorsOutOfRangeAreMultipliedOut) {
+  // 1/((1e-310 s + 1)(1e10 s + 1)): the product's lead 1e-300 is in range,
+  // the first section's size 1e310 is not.
+  const std::vector<Factor> factors = {Factor(kDenTau, {1e-310}), Factor(kDenTau, {1e10})};
+  std::ostringstream out;
+  StateEqns canonical(2, 1, 1, 1, 0);
+  StateEqns sections(2, 1, 1, 1, 0, Storage::kDense, Realisation::kFactors);
+  auto first = factorBlock(factors);
+  auto second = factorBlock(factors);
+  ASSERT_TRUE(canonical.installBlock(*first, out));
+  ASSERT_TRUE(sections.installBlock(*second, out));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(sections.A, canonical.A);
+  EXPECT_EQ(sections.B, canonical.B);
+  EXPECT_EQ(sections.C, canonical.C);
+  EXPECT_EQ(sections.D, canonical.D);
+}
+
+TEST(StateEqnsInstall, FactorsAreSectionsAtTheBlocksOffsets) {
+  // 8/((s + 1)(s^2 + 2s + 4)) as block 1 from state 1: the pole's section
+  // first, then the resonant pair's, scaled by its size 2 and fed by the
+  // pole's output.
+  const std::vector<Factor> factors = {Factor(kDenQuad, {0.5, 2}), Factor(kPole, {-1, 0}),
+                                       Factor(kConstant, {2})};
+  for (Storage storage : {Storage::kDense, Storage::kSparse}) {
+    std::ostringstream out;
+    StateEqns S(4, 2, 1, 1, 0, storage, Realisation::kFactors);
+    auto block = factorBlock(factors);
+    block->index = 1;
+    block->n_index = 1;
+    ASSERT_TRUE(S.installBlock(*block, out));
+    const bool dense = storage == Storage::kDense;
+    const Eigen::MatrixXd A = dense ? S.A : fromPlaced(4, 4, S.placed.A);
+    const Eigen::MatrixXd B = dense ? S.B : fromPlaced(4, 2, S.placed.B);
+    const Eigen::MatrixXd C = dense ? S.C : fromPlaced(2, 4, S.placed.C);
+    EXPECT_EQ(A, withEntries(4, 4, {{1, 1, -1}, {2, 3, 2}, {3, 1, 2}, {3, 2, -2}, {3, 3, -2}}))
+        << A;
+    EXPECT_EQ(B, withEntries(4, 2, {{1, 1, 1}})) << B;
+    // Both sections have unit gain at 0, 1/(s+1) and 4/(s^2+2s+4): the
+    // constant 2 is the output row's.
+    EXPECT_EQ(C, withEntries(2, 4, {{1, 2, 2}})) << C;
+    EXPECT_EQ(dense ? S.D(1, 1) : fromPlaced(2, 2, S.placed.D)(1, 1), 0.0);
+  }
 }
 
 TEST(Polydiv, DividesWithRemainder) {
