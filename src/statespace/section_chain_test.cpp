@@ -58,9 +58,12 @@ TEST_P(Chain, RealisesTheProductOfItsSections) {
       expected *= evaluate(sec.num, s / sec.size) / evaluate(sec.den, s / sec.size);
     const Eigen::MatrixXcd sI_a =
         s * Eigen::MatrixXcd::Identity(model.states, model.states) - m.A.cast<Complex>();
+    // Eigen's LU of an empty matrix fails an assertion.
     const Complex written =
-        (m.D.cast<Complex>() + m.C.cast<Complex>() * sI_a.fullPivLu().solve(m.B.cast<Complex>()))(
-            0, 0);
+        model.states == 0
+            ? Complex(model.D)
+            : (m.D.cast<Complex>() +
+               m.C.cast<Complex>() * sI_a.fullPivLu().solve(m.B.cast<Complex>()))(0, 0);
     EXPECT_LE(std::abs(written - expected), 1e-13 * std::abs(expected)) << "s = " << s;
   }
 }
