@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagram/block.h"
+#include "statespace/realisation.h"
 #include "text/diagram_input.h"
 
 class StateEqns;
@@ -54,9 +55,11 @@ class Blocks {
   // The whole generation sequence, ending with the MAT-file; its messages go
   // to `out`. The file `diagram` (the diagram file, if on disk) is never
   // overwritten. With `names` the file also holds them as text matrices.
+  // `realisation` chooses how each FUNCTION block becomes state equations.
   Generation generateStateEquations(const std::string& MATFileName, std::ostream& out,
                                     const std::optional<FileIdentity>& diagram = std::nullopt,
-                                    const SignalNames* names = nullptr);
+                                    const SignalNames* names = nullptr,
+                                    Realisation realisation = Realisation::kCompanion);
   // The connection matrix (u; c; z) = K * (y; r; z), into the Nb + Nc + Ns
   // rows and Nb + Nr + Ns columns of K, stored column by column.
   void setKValues(double* K, std::ptrdiff_t Nb, std::ptrdiff_t Nr, std::ptrdiff_t Nc,

@@ -7,7 +7,7 @@ namespace {
 const std::vector<OptionSpec>& converterTable() {
   static const std::vector<OptionSpec> table = {
       {"--help", false, "-h", true}, {"--version", false, "", true}, {"--no-limits", false, ""},
-      {"--names", false, ""},        {"--locations", false, ""},
+      {"--names", false, ""},        {"--locations", false, ""},     {"--realisation", true, ""},
   };
   return table;
 }
@@ -30,6 +30,11 @@ Result<ConverterCommand> readConverterCommand(const std::vector<std::string>& ar
     if (option.name == "--no-limits") command.options.noLimits = true;
     if (option.name == "--names") command.options.names = true;
     if (option.name == "--locations") command.options.locations = true;
+    if (option.name == "--realisation") {
+      const Result<Realisation> realisation = realisationNamed(*option.value);
+      if (!realisation.ok()) return Failure{"--realisation " + *option.value};
+      command.options.realisation = *realisation;
+    }
   }
   command.operands = std::move(line->operands);
   return command;

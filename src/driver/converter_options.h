@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "statespace/realisation.h"
 #include "support/result.h"
 #include "text/diagram_limits.h"
 
@@ -16,6 +17,8 @@ struct ConverterOptions {
   bool noLimits = false;   // --no-limits: any number of blocks, inputs, factors, ...
   bool names = false;      // --names: the MAT-file also holds the signals' names
   bool locations = false;  // --locations: a rejection names its line
+  // --realisation NAME: how each FUNCTION block becomes state equations
+  Realisation realisation = Realisation::kCompanion;
 
   DiagramLimits limits() const;
 };
@@ -36,5 +39,6 @@ struct ConverterCommand {
 // Reads `args`, the arguments without the program's name. --help and
 // --version end the reading, so that what follows them does not matter. Fails
 // with the argument itself as the message for one that is no option of
-// zorvante's, a flag given a value ("--no-limits=1") included.
+// zorvante's, a flag given a value ("--no-limits=1") included, and with
+// "--realisation VALUE" for a value that names no realisation.
 Result<ConverterCommand> readConverterCommand(const std::vector<std::string>& args);

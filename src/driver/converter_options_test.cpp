@@ -10,7 +10,8 @@ namespace {
 struct Row {
   std::vector<std::string> args;
   ConverterAction action;
-  // The options given, as letters: n --no-limits, a --names, l --locations.
+  // The options given, as letters: n --no-limits, a --names, l --locations,
+  // f --realisation factors.
   const char* options;
   std::vector<std::string> operands;
   const char* refused;  // "" when the command line is right
@@ -18,7 +19,7 @@ struct Row {
 
 std::string lettersOf(const ConverterOptions& options) {
   return std::string(options.noLimits ? "n" : "") + (options.names ? "a" : "") +
-         (options.locations ? "l" : "");
+         (options.locations ? "l" : "") + (options.realisation == Realisation::kFactors ? "f" : "");
 }
 
 const ConverterAction kConvert = ConverterAction::kConvert;
@@ -54,6 +55,14 @@ const Row kRows[] = {
     {{"-h=1"}, kConvert, "", {}, "-h=1"},
     {{"--no-limit", "d.dia"}, kConvert, "", {}, "--no-limit"},
     {{"--locations", "-n", "d.dia"}, kConvert, "", {}, "-n"},
+    // The realisation, in either form of a value; the last one given counts.
+    {{"--realisation", "factors", "d.dia"}, kConvert, "f", {"d.dia"}, ""},
+    {{"--realisation=factors", "--no-limits", "d.dia"}, kConvert, "nf", {"d.dia"}, ""},
+    {{"--realisation", "companion", "d.dia"}, kConvert, "", {"d.dia"}, ""},
+    {{"--realisation=factors", "--realisation=companion", "d"}, kConvert, "", {"d"}, ""},
+    {{"--realisation", "Factors", "d.dia"}, kConvert, "", {}, "--realisation Factors"},
+    {{"--realisation=", "d.dia"}, kConvert, "", {}, "--realisation "},
+    {{"--realisation"}, kConvert, "", {}, "--realisation"},
 };
 
 TEST(ConverterCommand, ReadsOptionsBeforeTheDiagram) {

@@ -39,6 +39,10 @@ const char kUsage[] =
     "  --locations  after a rejected statement, \"  at DIAGRAM:LINE\" names its line\n"
     "  --names      the MAT-file also holds the signals' names: the text matrices\n"
     "               inputs, outputs and states\n"
+    "  --realisation companion|factors\n"
+    "               how each FUNCTION block becomes states: companion (the\n"
+    "               default) multiplies its factors out, factors keeps them as\n"
+    "               well-scaled sections in series\n"
     "\n"
     "Exit status: 0 no diagram, an empty one or a rejected one (also after --help\n"
     "and --version); 1 the diagram was accepted, and the last line says whether the\n"
@@ -78,7 +82,7 @@ int convert(const std::vector<std::string>& operands, const ConverterOptions& op
   const std::optional<SignalNames> names =
       options.names ? std::optional<SignalNames>(diagramNames(theBlocks)) : std::nullopt;
   switch (theBlocks.generateStateEquations(MATFileName, out, diagram.identity,
-                                           names ? &*names : nullptr)) {
+                                           names ? &*names : nullptr, options.realisation)) {
     case Generation::kGenerated:
       out << "Generated state equations in file " << MATFileName << std::endl;
       break;

@@ -27,7 +27,7 @@ constexpr size_t kDenseBlocks = 8;
 
 Generation Blocks::generateStateEquations(const std::string& MATFileName, std::ostream& out,
                                           const std::optional<FileIdentity>& diagram,
-                                          const SignalNames* names) {
+                                          const SignalNames* names, Realisation realisation) {
   if (!isComplete(out)) return Generation::kNotGenerated;
 
   const int n = numberOfStateVariables(out);
@@ -47,7 +47,7 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
   }
 
   const Storage storage = entries() <= kDenseBlocks ? Storage::kDense : Storage::kSparse;
-  S = std::make_unique<StateEqns>(n, Nb, Nr, Nc, Ns, storage);
+  S = std::make_unique<StateEqns>(n, Nb, Nr, Nc, Ns, storage, realisation);
   // Every block is installed, so that each reports its own problem.
   bool allInstalled = true;
   for (const auto& theBlock : list) {

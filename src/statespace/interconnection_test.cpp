@@ -74,9 +74,10 @@ class GenerateStateEquations : public testing::Test {
   }
 
   // Runs the generation sequence; what it printed lands in `printed`.
-  Generation generate() {
+  Generation generate(Realisation realisation = Realisation::kCompanion) {
     std::ostringstream out;
-    Generation result = theBlocks.generateStateEquations(matFile, out);
+    Generation result =
+        theBlocks.generateStateEquations(matFile, out, std::nullopt, nullptr, realisation);
     printed = out.str();
     return result;
   }
@@ -450,21 +451,26 @@ std::vector<std::string> sortedLines(const std::string& text) {
   return lines;
 }
 
+const Realisation kRealisations[] = {Realisation::kCompanion, Realisation::kFactors};
+
 TEST_P(NotGenerated, ReportsAndLeavesTheFileAlone) {
   const OutOfRange& c = GetParam();
-  for (const std::string& text : {std::string(c.text), reversedStatements(c.text)}) {
+  // The verdicts are the multiplied-out polynomials', whichever the realisation.
+  for (Realisation realisation : kRealisations) {
+    for (const std::string& text : {std::string(c.text), reversedStatements(c.text)}) {
+      theBlocks.clear();
+      zorvante_testing::writeBytes(matFile, "old contents");
+      parse(text);
+      EXPECT_EQ(generate(realisation), Generation::kNotGenerated) << text;
+      EXPECT_EQ(sortedLines(printed), sortedLines(c.printed)) << text;
+      EXPECT_EQ(readBytes(matFile), "old contents");
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mat"});
+    }
     theBlocks.clear();
-    zorvante_testing::writeBytes(matFile, "old contents");
-    parse(text);
-    EXPECT_EQ(generate(), Generation::kNotGenerated) << text;
-    EXPECT_EQ(sortedLines(printed), sortedLines(c.printed)) << text;
-    EXPECT_EQ(readBytes(matFile), "old contents");
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mat"});
+    parse(c.text);
+    generate(realisation);
+    EXPECT_EQ(printed, c.printed);
   }
-  theBlocks.clear();
-  parse(c.text);
-  generate();
-  EXPECT_EQ(printed, c.printed);
 }
 
 const char* const kCoefficientP = "//ERROR: coefficient out of range in FUNCTION P\n";
@@ -546,20 +552,39 @@ class AgainstDirectSolution : public GenerateStateEquations,
       theBlocks.clear();
       parse(text);
       if (padded) padWithChain();
-      ASSERT_EQ(generate(), Generation::kGenerated) << printed;
-      auto records = parseMatRecords(readBytes(matFile));
-      ASSERT_TRUE(records);
-      ASSERT_EQ(records->size(), 4u);
+      std::vector<std::vector<zorvante_testing::MatRecord>> written;
+      for (Realisation realisation : kRealisations) {
+        ASSERT_EQ(generate(realisation), Generation::kGenerated) << printed;
+        auto records = parseMatRecords(readBytes(matFile));
+        ASSERT_TRUE(records);
+        ASSERT_EQ(records->size(), 4u);
+        written.push_back(std::move(*records));
+      }
       const int Nr = S().Nr, Nc = S().Nc;
       const int own = padded ? Nc - 1 : Nc;
       for (Complex s :
            {Complex(0.3, 0.7), Complex(-0.45, 2.1), Complex(1.7, -0.6), Complex(0, 3.3)}) {
         const ComplexMatrix direct = directTransfer(s, Nr, Nc);
-        const ComplexMatrix written = writtenTransfer(*records, s);
-        expectClose(written.topRows(own), direct.topRows(own), s);
-        if (padded) expectClose(written.bottomRows(1), direct.bottomRows(1), s);
+        for (const auto& records : written) {
+          const ComplexMatrix w = writtenTransfer(records, s);
+          expectClose(w.topRows(own), direct.topRows(own), s);
+          if (padded) expectClose(w.bottomRows(1), direct.bottomRows(1), s);
+        }
+        expectAsCloseAsCompanion(writtenTransfer(written[0], s), writtenTransfer(written[1], s),
+                                 direct, s);
       }
     }
+  }
+
+  // Where the canonical form comes within 1e-12 of the direct solution, so
+  // do the sections.
+  static void expectAsCloseAsCompanion(const ComplexMatrix& companion, const ComplexMatrix& factors,
+                                       const ComplexMatrix& direct, Complex s) {
+    const double bound = 1e-12 * direct.norm();
+    if ((companion - direct).norm() > bound) return;
+    EXPECT_LE((factors - direct).norm(), bound) << "s = " << s << "\nfactors\n"
+                                                << factors << "\ndirect\n"
+                                                << direct;
   }
 
   static void expectClose(const ComplexMatrix& written, const ComplexMatrix& direct, Complex s) {

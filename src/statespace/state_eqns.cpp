@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "diagram/block.h"
 #include "statespace/large_matrix.h"
+#include "statespace/section_chain.h"
+#include "statespace/sections.h"
 #include "transfer/factors.h"
 
 namespace {
@@ -25,8 +28,15 @@ void printNamed(std::ostream& out, const char* label, const Eigen::MatrixXd& m) 
 
 }  // namespace
 
-StateEqns::StateEqns(int nin, int Nbin, int Nrin, int Ncin, int Nsin, Storage storageIn)
-    : n(nin), Nb(Nbin), Nr(Nrin), Nc(Ncin), Ns(Nsin), storage(storageIn) {
+StateEqns::StateEqns(int nin, int Nbin, int Nrin, int Ncin, int Nsin, Storage storageIn,
+                     Realisation realisationIn)
+    : n(nin),
+      Nb(Nbin),
+      Nr(Nrin),
+      Nc(Ncin),
+      Ns(Nsin),
+      storage(storageIn),
+      realisation(realisationIn) {
   if (storage == Storage::kSparse) return;
   B.setZero(nin, Nbin);
   C.setZero(Nbin, nin);
@@ -75,6 +85,7 @@ bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
     out << "//ERROR: coefficient out of range in FUNCTION " << theBlock.name << std::endl;
     return false;
   }
+  if (realisation == Realisation::kFactors && installSections(theBlock)) return true;
   if (nNumCoefs == nDenCoefs) {
     // A feedthrough term first, then a strictly proper remainder.
     std::vector<double> quotient(nNumCoefs), remainder(nNumCoefs);
@@ -89,6 +100,20 @@ bool StateEqns::installBlock(Block& theBlock, std::ostream& out) {
   installPolyInB(denPoly.data(), nDenCoefs, theIndex, theN_index);
   installPolyInC(numPoly.data(), nNumCoefs, theIndex, theN_index);
   installPolyInA(denPoly.data(), nDenCoefs, theN_index);
+  return true;
+}
+
+bool StateEqns::installSections(const Block& theBlock) {
+  const std::optional<SectionPlan> plan = planSections(theBlock.p->factors());
+  if (!plan) return false;
+  const ChainModel model = chainModel(*plan);
+  if (!model.finite() || model.states != static_cast<int>(theBlock.p->denDegree)) return false;
+  const int k = theBlock.n_index;
+  for (const Eigen::Triplet<double>& t : model.A)
+    place(A, placed.A, k + t.row(), k + t.col(), t.value());
+  for (const auto& [state, value] : model.B) place(B, placed.B, k + state, theBlock.index, value);
+  for (const auto& [state, value] : model.C) place(C, placed.C, theBlock.index, k + state, value);
+  place(D, placed.D, theBlock.index, theBlock.index, model.D);
   return true;
 }
 

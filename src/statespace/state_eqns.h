@@ -1,5 +1,6 @@
 // The state-space model of a diagram: every FUNCTION block realised in
-// controllable canonical form in one stacked model
+// controllable canonical form, or as its factors' sections in series, in one
+// stacked model
 //   x' = A*x + B*u,  y = C*x + D*u
 // (u and y the FUNCTION blocks' inputs and outputs, by their index), the
 // interconnection u = E*y + F*r, c = G*y + H*r, and the closed system
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "statespace/realisation.h"
 #include "text/diagram_input.h"
 
 class Block;
@@ -27,12 +29,15 @@ class StateEqns {
  public:
   // Counts of state variables, FUNCTION, INPUT, OUTPUT and SUMMER blocks.
   // Dense: A to H are created as zero matrices. Sparse: A to H stay empty.
-  StateEqns(int nin, int Nbin, int Nrin, int Ncin, int Nsin, Storage storage = Storage::kDense);
+  StateEqns(int nin, int Nbin, int Nrin, int Ncin, int Nsin, Storage storage = Storage::kDense,
+            Realisation realisation = Realisation::kCompanion);
 
   // Realises one FUNCTION block whose index and n_index are set. False, after
   // its message on `out`, for an improper transfer function, a zero leading
   // denominator coefficient or a coefficient that is not finite; nothing is
-  // then placed for the block.
+  // then placed for the block. These verdicts are the multiplied-out
+  // polynomials' under either realisation; a block whose sections come out
+  // of range is realised in canonical form.
   bool installBlock(Block& theBlock, std::ostream& out);
   void installPolyInA(const double* poly, unsigned ncoefs, int n_indx);
   void installPolyInB(const double* poly, unsigned ncoefs, int indx, int n_indx);
@@ -66,6 +71,7 @@ class StateEqns {
   Eigen::MatrixXd E, F, G, H;
   int n, Nb, Nr, Nc, Ns;
   Storage storage;
+  Realisation realisation;
   // Sparse storage: the elements installBlock placed in A, B, C and D, no
   // two at one position.
   struct Placed {
@@ -76,6 +82,9 @@ class StateEqns {
   // m(i, j) = value, or the element kept in `list` under sparse storage.
   void place(Eigen::MatrixXd& m, std::vector<Eigen::Triplet<double>>& list, int i, int j,
              double value);
+  // The block's factors as sections in series; false, with nothing placed,
+  // when they come out of range.
+  bool installSections(const Block& theBlock);
 };
 
 // Divides u by v (ascending coefficients); q and r hold at least nucoefs

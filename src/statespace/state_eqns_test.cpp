@@ -42,17 +42,17 @@ Eigen::MatrixXd withEntries(Eigen::Index rows, Eigen::Index cols,
 }
 
 // A block with index 1 and n_index 3 in a model of 5 states and 2 blocks.
-struct Realisation {
+struct CanonicalCase {
   const char* what;
   std::vector<double> num, den;  // highest power first
   std::vector<Entry> A, B, C, D;
 };
 
-class InstallBlock : public testing::TestWithParam<Realisation> {};
+class InstallBlock : public testing::TestWithParam<CanonicalCase> {};
 
 TEST_P(InstallBlock, PlacesExactlyTheCanonicalEntries) {
   std::ostringstream out;
-  const Realisation& r = GetParam();
+  const CanonicalCase& r = GetParam();
   StateEqns S(5, 2, 1, 1, 0);
   auto block = makeFunction(r.num, r.den, 1, 3);
   EXPECT_TRUE(S.installBlock(*block, out));
@@ -65,47 +65,47 @@ TEST_P(InstallBlock, PlacesExactlyTheCanonicalEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, InstallBlock,
-    testing::Values(Realisation{"(s+2)/(2s^2+5s+6)",
-                                {1, 2},
-                                {2, 5, 6},
-                                {{3, 4, 1.0}, {4, 3, -3.0}, {4, 4, -2.5}},
-                                {{4, 1, 0.5}},
-                                {{1, 3, 2.0}, {1, 4, 1.0}},
-                                {}},
-                    Realisation{"(3s+4)/(s+2)",
-                                {3, 4},
-                                {1, 2},
-                                {{3, 3, -2.0}},
-                                {{3, 1, 1.0}},
-                                {{1, 3, -2.0}},
-                                {{1, 1, 3.0}}},
-                    Realisation{"5/2", {5}, {2}, {}, {}, {}, {{1, 1, 2.5}}},
-                    Realisation{"1/(4s^2+2)",
-                                {1},
-                                {4, 0, 2},
-                                {{3, 4, 1.0}, {4, 3, -0.5}},
-                                {{4, 1, 0.25}},
-                                {{1, 3, 1.0}},
-                                {}},
-                    Realisation{
+    testing::Values(CanonicalCase{"(s+2)/(2s^2+5s+6)",
+                                  {1, 2},
+                                  {2, 5, 6},
+                                  {{3, 4, 1.0}, {4, 3, -3.0}, {4, 4, -2.5}},
+                                  {{4, 1, 0.5}},
+                                  {{1, 3, 2.0}, {1, 4, 1.0}},
+                                  {}},
+                    CanonicalCase{"(3s+4)/(s+2)",
+                                  {3, 4},
+                                  {1, 2},
+                                  {{3, 3, -2.0}},
+                                  {{3, 1, 1.0}},
+                                  {{1, 3, -2.0}},
+                                  {{1, 1, 3.0}}},
+                    CanonicalCase{"5/2", {5}, {2}, {}, {}, {}, {{1, 1, 2.5}}},
+                    CanonicalCase{"1/(4s^2+2)",
+                                  {1},
+                                  {4, 0, 2},
+                                  {{3, 4, 1.0}, {4, 3, -0.5}},
+                                  {{4, 1, 0.25}},
+                                  {{1, 3, 1.0}},
+                                  {}},
+                    CanonicalCase{
                         "3/(2s+1)", {3}, {2, 1}, {{3, 3, -0.5}}, {{3, 1, 0.5}}, {{1, 3, 3.0}}, {}},
                     // Only the numerator's coefficients reach C.
-                    Realisation{"7/(s^2+3s+2)",
-                                {7},
-                                {1, 3, 2},
-                                {{3, 4, 1.0}, {4, 3, -2.0}, {4, 4, -3.0}},
-                                {{4, 1, 1.0}},
-                                {{1, 3, 7.0}},
-                                {}},
+                    CanonicalCase{"7/(s^2+3s+2)",
+                                  {7},
+                                  {1, 3, 2},
+                                  {{3, 4, 1.0}, {4, 3, -2.0}, {4, 4, -3.0}},
+                                  {{4, 1, 1.0}},
+                                  {{1, 3, 7.0}},
+                                  {}},
                     // (2s^2+3s+5)/(2s^2+4s+8): quotient 1, remainder -s-3.
-                    Realisation{"(2s^2+3s+5)/(2s^2+4s+8)",
-                                {2, 3, 5},
-                                {2, 4, 8},
-                                {{3, 4, 1.0}, {4, 3, -4.0}, {4, 4, -2.0}},
-                                {{4, 1, 0.5}},
-                                {{1, 3, -3.0}, {1, 4, -1.0}},
-                                {{1, 1, 1.0}}}),
-    [](const testing::TestParamInfo<Realisation>& info) {
+                    CanonicalCase{"(2s^2+3s+5)/(2s^2+4s+8)",
+                                  {2, 3, 5},
+                                  {2, 4, 8},
+                                  {{3, 4, 1.0}, {4, 3, -4.0}, {4, 4, -2.0}},
+                                  {{4, 1, 0.5}},
+                                  {{1, 3, -3.0}, {1, 4, -1.0}},
+                                  {{1, 1, 1.0}}}),
+    [](const testing::TestParamInfo<CanonicalCase>& info) {
       return "case" + std::to_string(info.index);
     });
 
@@ -149,7 +149,7 @@ Eigen::MatrixXd fromPlaced(Eigen::Index rows, Eigen::Index cols,
 
 TEST_P(InstallBlock, SparseStoragePlacesTheSameEntries) {
   std::ostringstream out;
-  const Realisation& r = GetParam();
+  const CanonicalCase& r = GetParam();
   StateEqns S(5, 2, 1, 1, 0, Storage::kSparse);
   auto block = makeFunction(r.num, r.den, 1, 3);
   EXPECT_TRUE(S.installBlock(*block, out));
@@ -189,14 +189,17 @@ struct Refusal {
 class InstallBlockRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(InstallBlockRefuses, PrintsItsMessageAndPlacesNothing) {
-  std::ostringstream out;
-  const Refusal& r = GetParam();
-  StateEqns S(3, 1, 1, 1, 0);
-  auto block = makeFunction(r.num, r.den, 0, 0);
-  EXPECT_FALSE(S.installBlock(*block, out));
-  EXPECT_EQ(out.str(), r.message);
-  EXPECT_TRUE(S.A.isZero(0) && S.B.isZero(0) && S.C.isZero(0) && S.D.isZero(0));
-  EXPECT_TRUE(S.A.allFinite() && S.B.allFinite() && S.C.allFinite() && S.D.allFinite());
+  // The verdict is the multiplied-out polynomials', whichever the realisation.
+  for (Realisation realisation : {Realisation::kCompanion, Realisation::kFactors}) {
+    std::ostringstream out;
+    const Refusal& r = GetParam();
+    StateEqns S(3, 1, 1, 1, 0, Storage::kDense, realisation);
+    auto block = makeFunction(r.num, r.den, 0, 0);
+    EXPECT_FALSE(S.installBlock(*block, out));
+    EXPECT_EQ(out.str(), r.message);
+    EXPECT_TRUE(S.A.isZero(0) && S.B.isZero(0) && S.C.isZero(0) && S.D.isZero(0));
+    EXPECT_TRUE(S.A.allFinite() && S.B.allFinite() && S.C.allFinite() && S.D.allFinite());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,6 +230,60 @@ TEST(StateEqnsInstall, LeadAboveTheBoundIsAccepted) {
   auto block = makeFunction({1}, {1e-300, 1}, 0, 0);
   EXPECT_TRUE(S.installBlock(*block, out));
   EXPECT_DOUBLE_EQ(S.B(0, 0), 1e300);
+}
+
+// A block of the given factors, index 0 and n_index 0.
+std::unique_ptr<FunctionBlock> factorBlock(const std::vector<Factor>& factors) {
+  auto block = std::make_unique<FunctionBlock>("F");
+  block->p = std::make_unique<Factors>(factors.size());
+  std::ostringstream out;
+  for (const Factor& f : factors) block->p->add(f, out);
+  return block;
+}
+
+TEST(StateEqnsInstall, FactorsOutOfRangeAreMultipliedOut) {
+  // 1/((1e-310 s + 1)(1e10 s + 1)): the product's lead 1e-300 is in range,
+  // the first section's size 1e310 is not.
+  const std::vector<Factor> factors = {Factor(kDenTau, {1e-310}), Factor(kDenTau, {1e10})};
+  std::ostringstream out;
+  StateEqns canonical(2, 1, 1, 1, 0);
+  StateEqns sections(2, 1, 1, 1, 0, Storage::kDense, Realisation::kFactors);
+  auto first = factorBlock(factors);
+  auto second = factorBlock(factors);
+  ASSERT_TRUE(canonical.installBlock(*first, out));
+  ASSERT_TRUE(sections.installBlock(*second, out));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(sections.A, canonical.A);
+  EXPECT_EQ(sections.B, canonical.B);
+  EXPECT_EQ(sections.C, canonical.C);
+  EXPECT_EQ(sections.D, canonical.D);
+}
+
+TEST(StateEqnsInstall, FactorsAreSectionsAtTheBlocksOffsets) {
+  // 8/((s + 1)(s^2 + 2s + 4)) as block 1 from state 1: the pole's section
+  // first, then the resonant pair's, scaled by its size 2 and fed by the
+  // pole's output.
+  const std::vector<Factor> factors = {Factor(kDenQuad, {0.5, 2}), Factor(kPole, {-1, 0}),
+                                       Factor(kConstant, {2})};
+  for (Storage storage : {Storage::kDense, Storage::kSparse}) {
+    std::ostringstream out;
+    StateEqns S(4, 2, 1, 1, 0, storage, Realisation::kFactors);
+    auto block = factorBlock(factors);
+    block->index = 1;
+    block->n_index = 1;
+    ASSERT_TRUE(S.installBlock(*block, out));
+    const bool dense = storage == Storage::kDense;
+    const Eigen::MatrixXd A = dense ? S.A : fromPlaced(4, 4, S.placed.A);
+    const Eigen::MatrixXd B = dense ? S.B : fromPlaced(4, 2, S.placed.B);
+    const Eigen::MatrixXd C = dense ? S.C : fromPlaced(2, 4, S.placed.C);
+    EXPECT_EQ(A, withEntries(4, 4, {{1, 1, -1}, {2, 3, 2}, {3, 1, 2}, {3, 2, -2}, {3, 3, -2}}))
+        << A;
+    EXPECT_EQ(B, withEntries(4, 2, {{1, 1, 1}})) << B;
+    // Both sections have unit gain at 0, 1/(s+1) and 4/(s^2+2s+4): the
+    // constant 2 is the output row's.
+    EXPECT_EQ(C, withEntries(2, 4, {{1, 2, 2}})) << C;
+    EXPECT_EQ(dense ? S.D(1, 1) : fromPlaced(2, 2, S.placed.D)(1, 1), 0.0);
+  }
 }
 
 TEST(Polydiv, DividesWithRemainder) {

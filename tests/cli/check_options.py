@@ -48,6 +48,16 @@ ROWS = [
     (["--locations", "-L", "new.dia"], None, 2, "", "zorvante: unknown option -L\n" + USAGE, []),
     (["--no-limit", "new.dia"], None, 2, "", "zorvante: unknown option --no-limit\n" + USAGE, []),
     (["--bogus", "--help"], None, 2, "", "zorvante: unknown option --bogus\n" + USAGE, []),
+    # --realisation takes its value either way; one that names none is refused.
+    (["--realisation", "factors", "--names", "d.dia"], None, 1,
+     BANNER + "Generated state equations in file matlab.mat\n", "", ["matlab.mat"]),
+    (["--realisation=companion", "-", "o.mat"], LOOP, 1,
+     BANNER + "Generated state equations in file o.mat\n", "", ["o.mat"]),
+    (["--realisation", "Factors", "d.dia"], None, 2, "",
+     "zorvante: unknown option --realisation Factors\n" + USAGE, []),
+    (["--realisation"], None, 2, "", "zorvante: unknown option --realisation\n" + USAGE, []),
+    (["--realisation", "d.dia"], None, 2, "",
+     "zorvante: unknown option --realisation d.dia\n" + USAGE, []),
 ]
 
 

@@ -17,9 +17,10 @@ out, D the blocks' feedthroughs). Then zorvante must end with the fatal error
 and write nothing; otherwise it must write a MAT-file whose
 d + c*(sI - a)^-1*b matches the signal equations of the blocks solved
 directly at a few complex s. Every diagram is run again with its statements
-shuffled.
+shuffled. With --realisation the runs take that option: the verdicts and
+the transfer matrices must not depend on it.
 
-Usage: interconnection.py --zorvante PATH [--count N] [--seed S]
+Usage: interconnection.py --zorvante PATH [--count N] [--seed S] [--realisation NAME]
 """
 
 import argparse
@@ -42,6 +43,8 @@ TEST_POINTS = (0.31 + 0.77j, -0.43 + 2.1j, 1.3 - 0.6j)
 # the size of the transfer matrix.
 REL_TOL = 1e-7
 MAX_BLOCKS = 8
+# The options of every run.
+OPTIONS = []
 
 
 # --- diagrams ---------------------------------------------------------------
@@ -358,7 +361,7 @@ def written_transfer(rec, s):
 
 def run(zorvante, text):
     with scratch("property") as work:
-        done = convert(zorvante, work, text.replace("\n", "\r\n"), text=True)
+        done = convert(zorvante, work, text.replace("\n", "\r\n"), options=OPTIONS, text=True)
         mat = os.path.join(work, "out.mat")
         return done, (read_matrices(mat) if os.path.exists(mat) else None)
 
@@ -403,7 +406,10 @@ def main():
     parser.add_argument("--zorvante", required=True)
     parser.add_argument("--count", type=int, default=200)
     parser.add_argument("--seed", type=int, default=20240611)
+    parser.add_argument("--realisation")
     args = parser.parse_args()
+    if args.realisation:
+        OPTIONS.extend(["--realisation", args.realisation])
     zorvante = os.path.abspath(args.zorvante)
 
     rng = random.Random(args.seed)

@@ -15,6 +15,14 @@ signals' names and exits with 1, both readers must find the text matrices
 inputs, outputs and states after a, b, c, d: one name a row, padded with
 blanks, 0x0 where there is no name, as char arrays.
 
+Stiff blocks written with --realisation factors (SECTIONS): both readers must
+find the exact poles of their factors among the eigenvalues of a (scipy's
+eigvals, Octave control's pole) within 1e-12 relative, and the exact response
+of the factors, Octave control's bode (magnitude within 1e-9 relative, phase
+within 1e-7 degrees) and c*(sI - a)^-1*b + d by scipy's LU (within 1e-9
+relative). scipy.signal's bode is not asked: it goes through the zeros and
+poles of the multiplied-out polynomials, whatever the file holds.
+
 All Octave work happens in one octave-cli process.
 
 usage: real_readers.py --zorvante PROGRAM [--show PROGRAM]
@@ -27,8 +35,10 @@ import json
 import os
 import sys
 
+import mpmath
 import numpy
 import scipy.io
+import scipy.linalg
 
 from zorvante_testing.cases import (CLI_CASES, CaseError, CaseSkipped, close, parse_case,
                                     parse_expected_matrix, run_case)
@@ -74,6 +84,23 @@ NAMED = {
         (["u", "v"], ["x", "y"], [])),
 }
 TEXT_NAMES = ["inputs", "outputs", "states"]
+
+# Blocks R -> P -> Y written with --no-limits --realisation factors: the
+# factor lines, and their poles worked out by hand.
+SECTIONS = {
+    # Resonances from 1000 to 1e4 rad/s after a pole at -0.01: canonical
+    # coefficients up to 1e20.
+    "sections_filter": (
+        ["DENQUAD 0.7 1000", "DENQUAD 0.3 3000", "DENQUAD 0.05 1e4", "POLE -0.01", "ZERO -3",
+         "CONSTANT 5"],
+        [-0.01] + [complex(-z * w, sign * w * (1 - z * z) ** 0.5)
+                   for z, w in ((0.7, 1000), (0.3, 3000), (0.05, 1e4)) for sign in (1, -1)]),
+    "sections_twenty_poles": (["POLE -%d" % p for p in range(1, 21)] + ["CONSTANT 1e10"],
+                              [-float(p) for p in range(1, 21)]),
+}
+SECTION_FREQUENCIES = numpy.logspace(-4, 6, 41)
+SECTION_POLE_TOL = 1e-12
+SECTION_RESPONSE_TOL = 1e-9
 
 NAMES = ["a", "b", "c", "d"]
 # How an Octave block reports its error, for the file or example k.
@@ -196,7 +223,93 @@ def check_octave_text(label, got, want):
             raise ReaderError("octave: %s: %s holds %r, expected %r" % (label, name, text, rows))
 
 
-def octave_script(files, transfer_files, shown=(), named=()):
+def section_response(lines, s):
+    """The exact response of the factor lines at s, from the doubles zorvante reads."""
+    mpmath.mp.dps = 50
+    s = mpmath.mpc(s)
+    g = mpmath.mpc(1)
+    for line in lines:
+        keyword, values = line.split()[0], [mpmath.mpf(float(v)) for v in line.split()[1:]]
+        if keyword == "POLE":
+            g /= s - values[0]
+        elif keyword == "ZERO":
+            g *= s - values[0]
+        elif keyword == "CONSTANT":
+            g *= values[0]
+        elif keyword == "DENQUAD":
+            g /= 1 + 2 * values[0] * s / values[1] + (s / values[1]) ** 2
+        else:
+            raise ValueError(keyword)
+    return complex(g)
+
+
+def section_files(zorvante, work):
+    """(name, path) of the MAT-file of each block of SECTIONS."""
+    files = []
+    for name, (lines, _) in sorted(SECTIONS.items()):
+        folder = new_folder(work, name)
+        with open(os.path.join(folder, "d.dia"), "w") as f:
+            f.write("INPUT R\r\nFUNCTION P R\r\n" + "".join(l + "\r\n" for l in lines) +
+                    "OUTPUT Y P\r\n")
+        result = run([zorvante, "--no-limits", "--realisation", "factors", "d.dia", "out.mat"],
+                     cwd=folder)
+        if result.returncode != 1 or not os.path.exists(os.path.join(folder, "out.mat")):
+            raise ReaderError("%s: no MAT-file (status %d): %s" % (
+                name, result.returncode, result.stdout.decode("latin-1")))
+        files.append((name, os.path.join(folder, "out.mat")))
+    return files
+
+
+def octave_section_script(k, path):
+    """Lines that print Octave control's poles and Bode diagram of the file."""
+    w = " ".join("%.17g" % x for x in SECTION_FREQUENCIES)
+    return [
+        "try",
+        "  s = load('-mat4-binary', '%s');" % path,
+        "  sys = ss(s.a, s.b, s.c, s.d); p = pole(sys);",
+        "  emit('SEC', %d, 'pole_re', real(p)); emit('SEC', %d, 'pole_im', imag(p));" % (k, k),
+        "  [mag, pha] = bode(sys, [%s]);" % w,
+        "  emit('SEC', %d, 'mag', mag(:)); emit('SEC', %d, 'pha', pha(:));" % (k, k),
+        "catch e", FAIL_LINE % k, "end",
+    ]
+
+
+def same_poles(reader, label, got, want):
+    unmatched = list(got)
+    for w in want:
+        nearest = min(unmatched, key=lambda g: abs(g - w), default=None)
+        if nearest is None or abs(nearest - w) > SECTION_POLE_TOL * abs(w):
+            raise ReaderError("%s: %s: poles %s, exact %s" % (reader, label, got, want))
+        unmatched.remove(nearest)
+
+
+def check_section_scipy(name, path):
+    lines, poles = SECTIONS[name]
+    data = scipy.io.loadmat(path)
+    a, b, c, d = (data[k] for k in NAMES)
+    same_poles("scipy", name, list(scipy.linalg.eigvals(a)), poles)
+    for w in SECTION_FREQUENCIES:
+        got = (d + c @ scipy.linalg.solve(1j * w * numpy.eye(a.shape[0]) - a, b))[0, 0]
+        exact = section_response(lines, 1j * w)
+        if abs(got - exact) > SECTION_RESPONSE_TOL * abs(exact):
+            raise ReaderError("scipy: %s: response %r at %g rad/s, exact %r" % (name, got, w, exact))
+
+
+def check_section_octave(name, got):
+    lines, poles = SECTIONS[name]
+    if sorted(got) != ["mag", "pha", "pole_im", "pole_re"]:
+        raise ReaderError("octave control: %s: got %s" % (name, sorted(got)))
+    same_poles("octave control", name,
+               [complex(r, i) for r, i in zip(got["pole_re"][1], got["pole_im"][1])], poles)
+    for w, mag, pha in zip(SECTION_FREQUENCIES, got["mag"][1], got["pha"][1]):
+        exact = section_response(lines, 1j * w)
+        turn = (pha - numpy.degrees(numpy.angle(exact)) + 180.0) % 360.0 - 180.0
+        if abs(mag - abs(exact)) > SECTION_RESPONSE_TOL * abs(exact) or abs(turn) > 1e-7:
+            raise ReaderError("octave control: %s: bode %r, %r degrees at %g rad/s, exact %r" % (
+                name, mag, pha, w, exact))
+
+
+def octave_script(files, transfer_files, shown=(), named=(), sections=()):
     """One script that prints every matrix of every file, and the transfer
     function of each model, as lines: KIND INDEX NAME ROWS COLS VALUES..."""
     lines = [
@@ -231,6 +344,8 @@ def octave_script(files, transfer_files, shown=(), named=()):
     for k, (_, path, doc) in enumerate(shown):
         lines += octave_zpk_script(k, path, len(doc["outputs"]), len(doc["inputs"]))
     lines += octave_text_script(named)
+    for k, path in enumerate(sections):
+        lines += octave_section_script(k, path)
     return "\n".join(lines) + "\n"
 
 
@@ -436,11 +551,15 @@ def main():
             named = named_mat_files(writer, zorvante, work) if writer else []
             for name, path in named:
                 check_scipy_text(name, path, NAMED[name][1])
+            sections = section_files(zorvante, work)
+            for name, path in sections:
+                check_section_scipy(name, path)
 
             script = os.path.join(work, "read_all.m")
             with open(script, "w") as f:
                 f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers],
-                                      shown, [path for _, path in named]))
+                                      shown, [path for _, path in named],
+                                      [path for _, path in sections]))
             octave = run_octave(script)
             for k, (label, _, want) in enumerate(files):
                 got = octave.get(("MAT", k), {})
@@ -457,13 +576,16 @@ def main():
                 check_against_octave(name, doc, octave.get(("ZPK", k), {}))
             for k, (name, _) in enumerate(named):
                 check_octave_text(name, octave.get(("TXT", k), {}), NAMED[name][1])
+            for k, (name, _) in enumerate(sections):
+                check_section_octave(name, octave.get(("SEC", k), {}))
     except (ReaderError, CaseError) as e:
         print("FAIL real readers: %s" % e)
         return 1
     print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s;"
-          " %d examples described by zorvante-show as by Octave control; names of %d files"
+          " %d examples described by zorvante-show as by Octave control; names of %d files;"
+          " poles and responses of %d factors realisations"
           % (len(files), len(produced), ", ".join(name for name, _ in transfers), len(shown),
-             len(named)))
+             len(named), len(sections)))
     return 0
 
 

@@ -35,11 +35,12 @@ def new_folder(parent, name=None):
     return path
 
 
-def convert(zorvante, folder, diagram, mat="out.mat", **kw):
+def convert(zorvante, folder, diagram, mat="out.mat", options=(), **kw):
     """Writes `diagram` (bytes, or ASCII text) to d.dia in `folder` and runs
-    `zorvante d.dia MAT` there; returns the finished process (as `run`)."""
+    `zorvante [OPTIONS] d.dia MAT` there; returns the finished process (as
+    `run`)."""
     if isinstance(diagram, str):
         diagram = diagram.encode("ascii")
     with open(os.path.join(folder, "d.dia"), "wb") as f:
         f.write(diagram)
-    return run([zorvante, "d.dia", mat], cwd=folder, **kw)
+    return run([zorvante, *options, "d.dia", mat], cwd=folder, **kw)
