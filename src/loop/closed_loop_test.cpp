@@ -34,6 +34,8 @@ TEST(ClosedLoop, TextbookLoopAgainstItsFactorsInHighPrecision) {
   EXPECT_NEAR(*c->bandwidth, 0.796087367322191, 1e-12);
   const double alpha = 2.0 / 2.34874851962291;
   EXPECT_NEAR(c->disk.alpha, alpha, 1e-9);
+  ASSERT_TRUE(c->disk.w);
+  EXPECT_NEAR(*c->disk.w, 0.643594252905583, 1e-4);
   EXPECT_NEAR(c->disk.gainLow, (2.0 - alpha) / (2.0 + alpha), 1e-9);
   EXPECT_NEAR(c->disk.gainHigh, (2.0 + alpha) / (2.0 - alpha), 1e-9);
   EXPECT_NEAR(c->disk.phaseDegrees, 2.0 * std::atan(alpha / 2.0) * 180.0 / M_PI, 1e-7);
@@ -47,6 +49,7 @@ TEST(ClosedLoop, UnstableClosedLoopHasNoDiskMargin) {
   EXPECT_EQ(c->disk.alpha, 0.0);
   EXPECT_EQ(c->disk.gainLow, 1.0);
   EXPECT_EQ(c->disk.gainHigh, 1.0);
+  EXPECT_FALSE(c->disk.w);
 }
 
 TEST(ClosedLoop, GainRangeOfTheDiskMargin) {
