@@ -119,6 +119,19 @@ TEST(Crossings, CloseCrossingsBothFound) {
   EXPECT_LT(w[1] / w[0], 1.001);
 }
 
+TEST(Crossings, StationaryPointsOfTheMagnitude) {
+  // 1 / (s^2 + 2 zeta s + 1) peaks at sqrt(1 - 2 zeta^2); (s^2 + 1) / (s^2 +
+  // 0.2 s + 1) has its trough at 1.
+  Zpk resonance{1.0, {}, {{-0.1, std::sqrt(0.99)}, {-0.1, -std::sqrt(0.99)}}};
+  std::vector<double> w = stationaryCandidates(resonance);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_NEAR(w[0], std::sqrt(1.0 - 2.0 * 0.01), 1e-12);
+  Zpk notch{1.0, {{0.0, 1.0}, {0.0, -1.0}}, resonance.poles};
+  w = stationaryCandidates(notch);
+  ASSERT_FALSE(w.empty());
+  EXPECT_NEAR(w[0], 1.0, 1e-9);
+}
+
 TEST(Crossings, AxisPolynomialSplitsByParity) {
   // (s + 1)(s + 2) = s^2 + 3 s + 2 at s = jw: (2 - x) + j w 3.
   const AxisPolynomial p = axisPolynomial(1.0L, {{-1.0, 0.0}, {-2.0, 0.0}});
