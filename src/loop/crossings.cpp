@@ -210,7 +210,12 @@ Result<std::vector<double>> realAxisCrossings(const StateSpace& g, const Zpk& zp
   const Coefficients h = sum(product(top.odd, bottom.even), product(top.even, bottom.odd), -1.0L);
   long double size = 0.0L;
   for (long double c : h) size = std::max(size, std::fabs(c));
-  if (size == 0.0L) return Failure{"the loop transfer is real at every frequency"};
+  if (size == 0.0L) {
+    // A gain is real everywhere and crosses nothing; L = 1/(s^2 + 1) is real
+    // too, and jumps across the axis only at its poles and zeros.
+    if (zpk.zeros.empty() && zpk.poles.empty()) return std::vector<double>();
+    return Failure{"the loop transfer is real at every frequency"};
+  }
   const SignAt sign = [&](double w) {
     return signOf(std::sin(frequencyResponse(g, Eigen::VectorXd::Constant(1, w)).phaseDeg(0, 0) *
                            M_PI / 180.0));
