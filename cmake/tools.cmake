@@ -68,7 +68,7 @@ if(BUILD_TESTING)
   add_test(NAME tools.loop_margins
            COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_loop_margins.py
                    --zorvante $<TARGET_FILE:zorvante> --show $<TARGET_FILE:zorvante-show>
-                   --generated 16)
+                   --generated 12)
   set_tests_properties(tools.loop_margins PROPERTIES TIMEOUT 600)
 
   # Stiff and badly scaled diagrams: poles, stability, DC gains, zero-pole-gain

@@ -1,9 +1,12 @@
 #include "show/loop_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "analysis/frequency_response.h"
 #include "format/number_text.h"
+#include "loop/crossings.h"
 #include "show/tf_report.h"
 
 namespace {
@@ -66,6 +69,33 @@ void writeDisk(std::ostream& out, const DiskMargin& d, int digits) {
   writeList(out, "phase range:", {"+/- " + numberText(d.phaseDegrees, digits) + " deg"});
 }
 
+// The zero-pole-gain form shown against the exact response of L at 40
+// frequencies over its dynamics: a root moved or cancelled by a bound that
+// rounding made too wide would show a form that is not L.
+Status formAgrees(const StateSpace& loop, const Zpk& zpk) {
+  double low = 1.0, high = 1.0;
+  bool first = true;
+  for (const auto* roots : {&zpk.zeros, &zpk.poles}) {
+    for (const std::complex<double>& r : *roots) {
+      if (std::abs(r) == 0.0) continue;
+      low = first ? std::abs(r) : std::min(low, std::abs(r));
+      high = first ? std::abs(r) : std::max(high, std::abs(r));
+      first = false;
+    }
+  }
+  const Eigen::VectorXd w = logSpaced(low / 100.0, high * 100.0, 40);
+  for (Eigen::Index k = 0; k < w.size(); ++k) {
+    const std::complex<double> exact = responseAt(loop, w(k)), form = zpk.at({0.0, w(k)});
+    if (!std::isfinite(std::abs(exact))) continue;
+    if (std::abs(form - exact) > 1e-4 * std::abs(exact)) {
+      return Failure{"its zero-pole-gain form is " + numberText(std::abs(form), 6) + " at " +
+                     numberText(w(k), 6) + " rad/s, its response " +
+                     numberText(std::abs(exact), 6) + ": the form cannot be vouched for"};
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<LoopReport> loopReport(const LoopAt& at, const StateSpace& whole) {
@@ -74,6 +104,8 @@ Result<LoopReport> loopReport(const LoopAt& at, const StateSpace& whole) {
   Result<Analysis> loop = analyse(at.loop, true);
   if (!loop.ok()) return loop.failure();
   report.loop = loop->channels[0];
+  Status agrees = formAgrees(at.loop, report.loop.zpk);
+  if (!agrees.ok()) return agrees.failure();
   Result<Margins> margins = loopMargins(at.loop);
   if (!margins.ok()) return Failure{"the margins: " + margins.error()};
   report.margins = *margins;

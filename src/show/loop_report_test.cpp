@@ -66,4 +66,45 @@ TEST(LoopReport, NoneAndInfiniteAsWords) {
   }
 }
 
+TEST(LoopReport, AFormThatIsNotTheLoopIsRefused) {
+  // Two integrators in one loop, with a zero at -0.555 and poles at -0.43
+  // and -0.50 near them, in this order of statements: the analysis gives
+  // the double pole at 0 an error bound near 1, within which the zero
+  // cancels and the slow poles merge, and the form would be off by a
+  // factor of 80 at 0.003 rad/s. It is refused, not shown.
+  zorvante_testing::ScratchDir dir;
+  const std::string path = dir.file("loop.dia");
+  std::ofstream(path) << "FUNCTION G3 G2\n"
+                         "INTEGRATOR\n"
+                         "NUMTAU 0.731754\n"
+                         "ZERO -7.43332\n"
+                         "DENTAU 2.32641\n"
+                         "CONSTANT -1.24236\n"
+                         "OUTPUT U G1\n"
+                         "SUMMER E + R - H\n"
+                         "INPUT R\n"
+                         "OUTPUT Y G3\n"
+                         "FUNCTION G2 G1\n"
+                         "CONSTANT -4.25023\n"
+                         "NUMTAU 1.80085\n"
+                         "DENTAU 1.98695\n"
+                         "POLE 1.81165\n"
+                         "FUNCTION H G3\n"
+                         "ZERO -1.64732 0.289858\n"
+                         "CONSTANT -4.57032\n"
+                         "DENQUAD 1.15126 9.69465\n"
+                         "FUNCTION G1 E\n"
+                         "NUMTAU 0.972073\n"
+                         "CONSTANT -0.822428\n"
+                         "POLE -3.85573 1.54229\n"
+                         "INTEGRATOR\n";
+  std::ostringstream messages;
+  Result<LoopAt> at = loopAt(LoopRequest{"E", path}, messages);
+  ASSERT_TRUE(at.ok()) << at.error();
+  Result<LoopReport> report = loopReport(*at, at->whole);
+  ASSERT_FALSE(report.ok());
+  EXPECT_NE(report.error().find("the form cannot be vouched for"), std::string::npos)
+      << report.error();
+}
+
 }  // namespace

@@ -292,6 +292,8 @@ def check(show, folder, label, text, x, extra=None, mat=None):
         return "no loop"
     if result.returncode == 1 and b"cannot vouch for L at w = " in result.stderr:
         return justified_refusal(label, diagram, x, result.stderr.decode())
+    if result.returncode == 1 and b"the form cannot be vouched for" in result.stderr:
+        return justified_form_refusal(label, diagram, x, result.stderr.decode())
     if result.returncode != 0:
         raise CheckError("%s: status %d: %s" % (label, result.returncode, result.stderr.decode()))
     doc = json.loads(result.stdout)["loop"]
@@ -330,6 +332,23 @@ def justified_refusal(label, diagram, x, message):
     off = max(abs(first - want), abs(second - want)) - slope * 5e-7
     if off <= 0.01:
         raise CheckError("%s: refused, yet both evaluations are within 0.01 dB: %s" % (label, message))
+    return "refused, rightly: %s" % message.strip().split(": ", 1)[1]
+
+
+def justified_form_refusal(label, diagram, x, message):
+    """A zero-pole-gain form refused stands when the response it quotes is
+    the reference's and the form's value is not."""
+    found = re.search(r"form is (\S+) at (\S+) rad/s, its response (\S+):", message)
+    if not found:
+        raise CheckError("%s: refused without its numbers: %s" % (label, message))
+    form, w, response = (float(v) for v in found.groups())
+    want = abs(diagram.loop(x, mpmath.mpc(0, w)))
+    # Six digits of w, form and response.
+    if not close(response, float(want), 1e-4):
+        raise CheckError("%s: refused the form, but the response %r is not |L| = %s: %s" %
+                         (label, response, mpmath.nstr(want, 8), message))
+    if close(form, float(want), 1e-3):
+        raise CheckError("%s: refused a form that agrees with L: %s" % (label, message))
     return "refused, rightly: %s" % message.strip().split(": ", 1)[1]
 
 
