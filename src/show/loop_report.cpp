@@ -1,0 +1,147 @@
+#include "show/loop_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/frequency_response.h"
+#include "format/number_text.h"
+#include "loop/crossings.h"
+#include "show/tf_report.h"
+
+namespace {
+
+// "   label    first line", the further lines under it; "none" for no line.
+void writeList(std::ostream& out, const std::string& label, const std::vector<std::string>& lines) {
+  const std::string head =
+      "   " + label + std::string(label.size() < 16 ? 16 - label.size() : 1, ' ');
+  if (lines.empty()) out << head << "none\n";
+  for (size_t k = 0; k < lines.size(); ++k)
+    out << (k == 0 ? head : std::string(head.size(), ' ')) << lines[k] << '\n';
+}
+
+std::string frequencyText(double w, int digits) {
+  return std::isinf(w) ? "infinite frequency" : numberText(w, digits) + " rad/s";
+}
+
+std::string gainText(const GainMargin& g, int digits) {
+  return numberText(g.gain, digits) + " (" + numberText(g.db, digits) + " dB) at " +
+         frequencyText(g.w, digits);
+}
+
+std::string phaseText(const PhaseMargin& p, int digits) {
+  std::string text = numberText(p.degrees, digits) + " deg at " + frequencyText(p.w, digits);
+  if (p.delay) text += ", delay margin " + numberText(*p.delay, digits) + " s";
+  return text;
+}
+
+std::string peakText(const std::optional<PeakGain>& peak, int digits) {
+  if (!peak) return "infinite: a pole of the closed loop on the imaginary axis";
+  return numberText(peak->gain, digits) + " (" + numberText(20.0 * std::log10(peak->gain), digits) +
+         " dB) at " + frequencyText(peak->w, digits);
+}
+
+void writeMargins(std::ostream& out, const Margins& m, int digits) {
+  std::vector<std::string> gains, phases;
+  for (const GainMargin& g : m.gain) gains.push_back(gainText(g, digits));
+  for (const PhaseMargin& p : m.phase) phases.push_back(phaseText(p, digits));
+  writeList(out, "gain margins:", gains);
+  writeList(out,
+            "smallest:", {m.smallestGain ? gainText(m.gain[*m.smallestGain], digits) : "none"});
+  writeList(out, "phase margins:", phases);
+  writeList(out,
+            "smallest:", {m.smallestPhase ? phaseText(m.phase[*m.smallestPhase], digits) : "none"});
+}
+
+void writeDisk(std::ostream& out, const DiskMargin& d, int digits) {
+  const bool infinite = std::isinf(d.gainHigh);
+  const std::string high = infinite ? "infinite" : numberText(d.gainHigh, digits);
+  const std::string highDb =
+      infinite ? "infinite" : numberText(20.0 * std::log10(d.gainHigh), digits);
+  const std::string lowDb =
+      d.gainLow > 0.0 ? numberText(20.0 * std::log10(d.gainLow), digits) : "-infinite";
+  // Where |S - T| peaks, the disk margin is reached.
+  writeList(out, "disk margin:",
+            {numberText(d.alpha, digits) + (d.w ? " at " + frequencyText(*d.w, digits) : "")});
+  writeList(
+      out, "gain range:",
+      {numberText(d.gainLow, digits) + " to " + high + " (" + lowDb + " to " + highDb + " dB)"});
+  writeList(out, "phase range:", {"+/- " + numberText(d.phaseDegrees, digits) + " deg"});
+}
+
+// The zero-pole-gain form shown against the exact response of L at 40
+// frequencies over its dynamics: a root moved or cancelled by a bound that
+// rounding made too wide would show a form that is not L.
+Status formAgrees(const StateSpace& loop, const Zpk& zpk) {
+  double low = 1.0, high = 1.0;
+  bool first = true;
+  for (const auto* roots : {&zpk.zeros, &zpk.poles}) {
+    for (const std::complex<double>& r : *roots) {
+      if (std::abs(r) == 0.0) continue;
+      low = first ? std::abs(r) : std::min(low, std::abs(r));
+      high = first ? std::abs(r) : std::max(high, std::abs(r));
+      first = false;
+    }
+  }
+  const Eigen::VectorXd w = logSpaced(low / 100.0, high * 100.0, 40);
+  for (Eigen::Index k = 0; k < w.size(); ++k) {
+    const std::complex<double> exact = responseAt(loop, w(k)), form = zpk.at({0.0, w(k)});
+    if (!std::isfinite(std::abs(exact))) continue;
+    if (std::abs(form - exact) > 1e-4 * std::abs(exact)) {
+      return Failure{"its zero-pole-gain form is " + numberText(std::abs(form), 6) + " at " +
+                     numberText(w(k), 6) + " rad/s, its response " +
+                     numberText(std::abs(exact), 6) + ": the form cannot be vouched for"};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<LoopReport> loopReport(const LoopAt& at, const StateSpace& whole) {
+  LoopReport report;
+  report.block = at.block;
+  Result<Analysis> loop = analyse(at.loop, true);
+  if (!loop.ok()) return loop.failure();
+  report.loop = loop->channels[0];
+  Status agrees = formAgrees(at.loop, report.loop.zpk);
+  if (!agrees.ok()) return agrees.failure();
+  Result<Margins> margins = loopMargins(at.loop);
+  if (!margins.ok()) return Failure{"the margins: " + margins.error()};
+  report.margins = *margins;
+  Result<ClosedLoop> closed = closedLoop(at.loop);
+  if (!closed.ok()) return Failure{"the closed loop: " + closed.error()};
+  report.closed = *closed;
+  Result<Analysis> diagram = analyse(whole, false);
+  if (!diagram.ok()) return diagram.failure();
+  report.whole = *diagram;
+  return report;
+}
+
+void writeLoopReport(std::ostream& out, const LoopReport& report, int digits) {
+  const std::string& x = report.block;
+  out << "L_" << x << " = " << zpkText(report.loop.zpk, digits) << '\n';
+  writeList(out, "zeros:", rootLines(report.loop.zpk.zeros, digits, false));
+  writeList(out, "poles:", rootLines(report.loop.zpk.poles, digits, true));
+  writeList(out, "DC gain:",
+            {std::isinf(report.loop.dcGain) ? "infinite" : numberText(report.loop.dcGain, digits)});
+  out << '\n';
+  out << "Margins of the loop at " << x << ":\n";
+  writeMargins(out, report.margins, digits);
+  out << '\n';
+  const ClosedLoop& c = report.closed;
+  out << "Closed at " << x << ", S = 1/(1 + L_" << x << ") is " << stabilityName(c.stability)
+      << ":\n";
+  writeList(out, "poles of S:", rootLines(c.poles, digits, true));
+  writeList(out, "peak of |S|:", {peakText(c.peakS, digits)});
+  writeList(out, "peak of |T|:", {peakText(c.peakT, digits)});
+  writeList(out,
+            "bandwidth:", {c.bandwidth ? numberText(*c.bandwidth, digits) + " rad/s" : "none"});
+  writeDisk(out, c.disk, digits);
+  out << '\n';
+  out << "Poles of the whole diagram:\n";
+  const std::vector<std::string> lines = rootLines(report.whole.eigenvalues, digits, true);
+  if (lines.empty()) out << "   none\n";
+  for (const std::string& line : lines) out << "   " << line << '\n';
+  out << "The whole diagram is " << stabilityReason(report.whole.verdict) << ".\n";
+}
