@@ -27,6 +27,12 @@ void Blocks::clear() {
   list.clear();
 }
 
+void Blocks::removeLast() {
+  const auto found = byName.find(list.back()->name);
+  if (found != byName.end() && found->second == list.back().get()) byName.erase(found);
+  list.pop_back();
+}
+
 int Blocks::numberOfBlocks(int knd) {
   int number = 0;
   for (const auto& theBlock : list) {

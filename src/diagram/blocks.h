@@ -57,6 +57,11 @@ class Blocks {
   Generation generateStateEquations(const std::string& MATFileName, std::ostream& out,
                                     const std::optional<FileIdentity>& diagram = std::nullopt,
                                     const SignalNames* names = nullptr);
+  // The same sequence short of the file: kGenerated leaves the closed system
+  // in S's Ap, Bp, Gp and Hp, for a tool that wants the system itself.
+  Generation solveStateEquations(std::ostream& out);
+  // Removes and destroys the last block, which no other block may still name.
+  void removeLast();
   // The connection matrix (u; c; z) = K * (y; r; z), into the Nb + Nc + Ns
   // rows and Nb + Nr + Ns columns of K, stored column by column.
   void setKValues(double* K, std::ptrdiff_t Nb, std::ptrdiff_t Nr, std::ptrdiff_t Nc,

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "diagram/named_signals.h"
 #include "support/result.h"
 #include "system/state_space.h"
 #include "text/diagram_limits.h"
@@ -17,6 +18,8 @@ struct LoopRequest {
   std::string block;    // X, a FUNCTION or SUMMER block of the diagram
   std::string diagram;  // its file, "-" for standard input
   DiagramLimits limits = DiagramLimits::original();
+  // How the FUNCTION blocks are realised is the converter's choice; a field
+  // for it goes here, passed on to the solve like the limits.
 };
 
 struct LoopAt {
@@ -25,10 +28,13 @@ struct LoopAt {
   StateSpace loop;
   // The whole diagram closed as written, from its INPUTs to its OUTPUTs.
   StateSpace whole;
+  // The names the diagram gives whole's signals.
+  SignalNames names;
 };
 
 // Loads the diagram (its parser's messages go to `messages`) and opens it at
 // the block. Fails, saying why, for a diagram that cannot be loaded or
 // solved, a block that is not in it, an INPUT or OUTPUT block, or a block on
-// no loop (L_X = 0).
+// no loop (L_X = 0). theBlocks holds the user's diagram afterwards, as
+// parsed.
 Result<LoopAt> loopAt(const LoopRequest& request, std::ostream& messages);

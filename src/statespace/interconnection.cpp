@@ -28,6 +28,13 @@ constexpr size_t kDenseBlocks = 8;
 Generation Blocks::generateStateEquations(const std::string& MATFileName, std::ostream& out,
                                           const std::optional<FileIdentity>& diagram,
                                           const SignalNames* names) {
+  const Generation solved = solveStateEquations(out);
+  if (solved != Generation::kGenerated) return solved;
+  if (!S->saveMATLABFile(MATFileName, out, diagram, names)) return Generation::kNotGenerated;
+  return Generation::kGenerated;
+}
+
+Generation Blocks::solveStateEquations(std::ostream& out) {
   if (!isComplete(out)) return Generation::kNotGenerated;
 
   const int n = numberOfStateVariables(out);
@@ -68,7 +75,6 @@ Generation Blocks::generateStateEquations(const std::string& MATFileName, std::o
     out << "//ERROR: state equations out of range" << std::endl;
     return Generation::kNotGenerated;
   }
-  if (!S->saveMATLABFile(MATFileName, out, diagram, names)) return Generation::kNotGenerated;
   return Generation::kGenerated;
 }
 

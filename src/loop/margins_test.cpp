@@ -1,0 +1,135 @@
+#include "loop/margins.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/frequency_response.h"
+#include "loop/crossings.h"
+
+namespace {
+
+// k num(s) / den(s), ascending coefficients, in controllable canonical form.
+StateSpace transfer(double k, std::vector<double> num, std::vector<double> den) {
+  const int n = static_cast<int>(den.size()) - 1;
+  const double lead = den.back();
+  num.resize(den.size(), 0.0);
+  StateSpace s{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
+               Eigen::MatrixXd::Zero(1, n), Eigen::MatrixXd::Zero(1, 1)};
+  const double d = k * num[n] / lead;
+  for (int i = 0; i < n; ++i) {
+    if (i + 1 < n) s.a(i, i + 1) = 1.0;
+    s.a(n - 1, i) = -den[i] / lead;
+    s.c(0, i) = k * num[i] / lead - d * den[i] / lead;
+  }
+  if (n > 0) s.b(n - 1, 0) = 1.0;
+  s.d(0, 0) = d;
+  return s;
+}
+
+std::vector<double> poly(std::vector<double> p, const std::vector<double>& q) {
+  std::vector<double> r(p.size() + q.size() - 1, 0.0);
+  for (size_t i = 0; i < p.size(); ++i)
+    for (size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
+  return r;
+}
+
+TEST(Margins, TextbookLoopOfTypeOne) {
+  // 1 / (s (s + 1) (s + 2)) = 1 / (s^3 + 3 s^2 + 2 s)
+  Result<Margins> m = loopMargins(transfer(1.0, {1.0}, {0.0, 2.0, 3.0, 1.0}));
+  ASSERT_TRUE(m.ok()) << m.error();
+  ASSERT_EQ(m->gain.size(), 1u);
+  EXPECT_NEAR(m->gain[0].w, std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(m->gain[0].gain, 6.0, 1e-11);
+  EXPECT_NEAR(m->gain[0].db, 20.0 * std::log10(6.0), 1e-10);
+  ASSERT_EQ(m->phase.size(), 1u);
+  EXPECT_NEAR(m->phase[0].w, 0.4457, 1e-4);
+  EXPECT_NEAR(m->phase[0].degrees, 53.41, 1e-2);
+  ASSERT_TRUE(m->phase[0].delay);
+  EXPECT_NEAR(*m->phase[0].delay, m->phase[0].degrees * M_PI / 180.0 / m->phase[0].w, 1e-14);
+  EXPECT_EQ(m->smallestGain, 0u);
+  EXPECT_EQ(m->smallestPhase, 0u);
+}
+
+TEST(Margins, EachCrossingOnTheExactResponse) {
+  // A resonance at 10 rad/s lifts |L| over 1 twice more: three gain
+  // crossovers. A lag of type 0 with negative DC gain: a crossover at 0.
+  const std::vector<double> resonance = {1.0, 0.002, 0.01};  // 1 + 0.002 s + 0.01 s^2
+  struct Case {
+    const char* name;
+    StateSpace loop;
+    size_t gainCrossovers;
+    size_t phaseCrossovers;
+  } cases[] = {
+      {"three gain crossovers", transfer(2.0, {1.0}, poly({1.0, 1.0}, resonance)), 3, 1},
+      {"negative DC gain", transfer(-0.5, {1.0}, {1.0, 1.0}), 0, 1},
+      {"non-minimum phase", transfer(4.0, {1.0, -1.0}, poly({1.0, 1.0}, {2.0, 1.0})), 1, 1},
+      {"type 2 with a lead", transfer(1.0, {1.0, 10.0}, poly({0.0, 0.0, 1.0}, {1.0, 1.0})), 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<Margins> m = loopMargins(c.loop);
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_EQ(m->phase.size(), c.gainCrossovers);
+    EXPECT_EQ(m->gain.size(), c.phaseCrossovers);
+    for (const PhaseMargin& p : m->phase) {
+      EXPECT_NEAR(std::abs(responseAt(c.loop, p.w)), 1.0, 1e-12);
+      EXPECT_GT(p.degrees, -180.0);
+      EXPECT_LE(p.degrees, 180.0);
+      EXPECT_EQ(p.delay.has_value(), p.degrees > 0.0);
+    }
+    for (const GainMargin& g : m->gain) {
+      if (g.w == 0.0) continue;
+      const std::complex<double> l = responseAt(c.loop, g.w);
+      EXPECT_LT(l.real(), 0.0);
+      EXPECT_NEAR(l.imag() / std::abs(l), 0.0, 1e-12);
+      EXPECT_NEAR(g.gain * std::abs(l), 1.0, 1e-12);
+    }
+  }
+}
+
+TEST(Margins, TheSmallestOfEach) {
+  Result<Margins> m = loopMargins(transfer(2.0, {1.0}, poly({1.0, 1.0}, {1.0, 0.002, 0.01})));
+  ASSERT_TRUE(m.ok()) << m.error();
+  ASSERT_TRUE(m->smallestPhase);
+  for (const PhaseMargin& p : m->phase)
+    EXPECT_LE(std::fabs(m->phase[*m->smallestPhase].degrees), std::fabs(p.degrees));
+}
+
+TEST(Margins, NoCrossoverAndRefusals) {
+  // 0.5 / (s + 1): |L| < 1 and no phase crossover.
+  Result<Margins> m = loopMargins(transfer(0.5, {1.0}, {1.0, 1.0}));
+  ASSERT_TRUE(m.ok()) << m.error();
+  EXPECT_TRUE(m->gain.empty());
+  EXPECT_TRUE(m->phase.empty());
+  EXPECT_FALSE(m->smallestGain);
+  EXPECT_FALSE(m->smallestPhase);
+  EXPECT_FALSE(loopMargins(transfer(0.0, {1.0}, {1.0, 1.0})).ok());
+}
+
+TEST(Crossings, CloseCrossingsBothFound) {
+  // |L| just over 1 on a narrow band around a sharp resonance at 1 rad/s:
+  // two crossings 0.2 % apart, far closer than any grid of 20 a decade.
+  const StateSpace loop = transfer(1.001 * 2e-4, {1.0}, {1.0, 2e-4, 1.0});
+  Result<ZpkMatrix> zpk = minimalZpk(loop);
+  ASSERT_TRUE(zpk.ok());
+  const std::vector<double> w = magnitudeCrossings(loop, zpk->channel(0, 0), 1.0);
+  ASSERT_EQ(w.size(), 2u);
+  for (double x : w) EXPECT_NEAR(std::abs(responseAt(loop, x)), 1.0, 1e-12);
+  EXPECT_LT(w[1] / w[0], 1.001);
+}
+
+TEST(Crossings, AxisPolynomialSplitsByParity) {
+  // (s + 1)(s + 2) = s^2 + 3 s + 2 at s = jw: (2 - x) + j w 3.
+  const AxisPolynomial p = axisPolynomial(1.0L, {{-1.0, 0.0}, {-2.0, 0.0}});
+  ASSERT_EQ(p.even.size(), 2u);
+  ASSERT_EQ(p.odd.size(), 1u);
+  EXPECT_EQ(p.even[0], 2.0L);
+  EXPECT_EQ(p.even[1], -1.0L);
+  EXPECT_EQ(p.odd[0], 3.0L);
+  const std::vector<double> roots = positiveRootCandidates({-2.0L, 0.0L, 0.0L, 1.0L});
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_NEAR(roots[0], std::sqrt(std::cbrt(2.0)), 1e-14);
+}
+
+}  // namespace
