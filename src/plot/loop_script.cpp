@@ -76,6 +76,18 @@ void writeLine(std::ostream& out, const Eigen::VectorXd& x, const Eigen::MatrixX
   out << "EOD\n";
 }
 
+// The curve of L, broken where its phase turns by more than 90 degrees
+// between two samples: through a zero or a pole on the imaginary axis, where
+// its gain goes to minus or plus infinity, not straight across.
+void writeNicholsCurve(std::ostream& out, const FrequencyResponse& r) {
+  out << "$loop << EOD\n";
+  for (Eigen::Index k = 0; k < r.w.size(); ++k) {
+    if (k > 0 && std::abs(r.phaseDeg(k, 0) - r.phaseDeg(k - 1, 0)) > 90) out << "\n";
+    out << dataNumber(r.phaseDeg(k, 0)) << " " << dataNumber(r.magnitudeDb(k, 0)) << "\n";
+  }
+  out << "EOD\n";
+}
+
 // The crossings that make the margins, each at the phase drawn there: the
 // gain crossovers at 0 dB, the phase crossovers at their gain.
 void writeNicholsMargins(std::ostream& out, const LoopChart& chart) {
@@ -166,7 +178,7 @@ std::string nicholsScript(const LoopChart& chart, const PlotLabels& labels, Pict
   const GainRange gains = nicholsGainRange(chart.response);
   std::ostringstream out;
   writeTerminal(out, format, size);
-  writeLine(out, chart.response.phaseDeg, chart.response.magnitudeDb, "loop");
+  writeNicholsCurve(out, chart.response);
   out << "$m << EOD\n";
   std::vector<MCircle> circles;
   for (double db : mCircleLevels()) {
@@ -271,6 +283,13 @@ std::string sensitivityScript(const FrequencyResponse& st, const PlotLabels& lab
         << " at " << dataNumber(st.w(at)) << "," << dataNumber(st.magnitudeDb(at, c))
         << " left offset 1," << (c == 0 ? "0.8" : "-0.8") << " tc rgb '" << colours[c] << "'\n";
   }
+  // Down to 60 dB below 0 only: the peaks, a few dB, are what matters, and a
+  // roll-off of 200 dB would squash them flat.
+  const Extent s = extentOf(st.magnitudeDb, 0), t = extentOf(st.magnitudeDb, 1);
+  const double top = std::ceil((std::max(s.high, t.high) + 5) / 10) * 10;
+  const double bottom = std::max(std::floor(std::min(s.low, t.low) / 10) * 10, -60.0);
+  out << "set yrange [" << dataNumber(std::min(bottom, top - 20)) << ":" << dataNumber(top)
+      << "]\n";
   out << "set logscale x\nset xrange [" << dataNumber(st.w(0)) << ":"
       << dataNumber(st.w(st.w.size() - 1)) << "]\nset title "
       << label("S = 1/(1 + L), T = L/(1 + L)")
