@@ -15,7 +15,7 @@ const char kPlotUsage[] =
     "--diagram DIAGRAM [--no-limits] [--freq W1:W2] [--points N] [-o FILE] [--data] [FILE.mat]";
 
 const char kPlotHelp[] =
-    "Draws the system a, b, c, d of a MAT-file with gnuplot.\n"
+    "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
     "  --nyquist          the loop's Nyquist chart, with a panel around -1\n"
@@ -27,8 +27,8 @@ const char kPlotHelp[] =
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT and OUTPUT blocks\n"
     "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
-    "  --freq W1:W2       --bode: from W1 to W2 rad/s (default: two decades beyond the\n"
-    "                     poles and zeros)\n"
+    "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
+    "                     decades beyond the poles and zeros)\n"
     "  --points N         times or frequencies (default: 500 for --step, more to give each\n"
     "                     oscillation 8 a period, up to 20000; 400 for --bode, and more\n"
     "                     around each sharp peak or notch)\n"
