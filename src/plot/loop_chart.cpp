@@ -28,14 +28,15 @@ std::string others(size_t count) {
 
 Result<LoopChart> loopChart(const StateSpace& loop, const Margins& margins,
                             const PlotRequest& request) {
-  Result<FrequencyResponse> response = loopNumbers(loop, request);
+  Result<FrequencyResponse> response = loopNumbers(loop, request, {"L"});
   if (!response.ok()) return response.failure();
   LoopChart chart;
   chart.response = std::move(*response);
   const FrequencyResponse& r = chart.response;
   for (Eigen::Index k = 0; k < r.w.size(); ++k) {
-    chart.values.push_back(
-        std::polar(std::pow(10.0, r.magnitudeDb(k, 0) / 20), r.phaseDeg(k, 0) * kPi / 180));
+    // On a zero of the axis L is 0 exactly, its phase unknown.
+    const double size = std::pow(10.0, r.magnitudeDb(k, 0) / 20);
+    chart.values.push_back(size == 0.0 ? 0.0 : std::polar(size, r.phaseDeg(k, 0) * kPi / 180));
   }
   Result<ZpkMatrix> zpk = minimalZpk(loop);
   if (!zpk.ok()) return Failure{"no zero-pole-gain form of the loop: " + zpk.error()};

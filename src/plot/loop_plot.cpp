@@ -76,7 +76,7 @@ Result<std::string> loopPlot(const PlotOptions& options, PictureFormat format,
                  baseName(*options.diagram == "-" ? "standard input" : *options.diagram);
   labels.notes.push_back(closedVerdict(*st, block));
   if (options.loopBode == LoopBode::kSensitivity) {
-    Result<FrequencyResponse> response = loopNumbers(*st, asked);
+    Result<FrequencyResponse> response = loopNumbers(*st, asked, {"S", "T"});
     if (!response.ok()) return Failure{where + response.error()};
     if (options.data) {
       writeSensitivityCsv(out, *response);

@@ -117,11 +117,11 @@ namespace {
 // The Bode numbers of `chosen`, a part of `system`: on the grid asked for
 // or the default, the phase aligned to its track. With `vouched` every
 // sample shown is checked by vouchedFrequencyResponse, and refused with the
-// reason when it cannot be vouched for; the track only picks multiples of
-// 360 degrees.
+// reason when it cannot be vouched for, its channels called `vouched`; the
+// track only picks multiples of 360 degrees.
 Result<FrequencyResponse> frequencyNumbers(const StateSpace& system, const StateSpace& chosen,
                                            const PlotRequest& request, long long channels,
-                                           bool vouched) {
+                                           const std::vector<std::string>* vouched) {
   std::vector<std::complex<double>> roots = poles(system), zeros = channelZeros(chosen);
   const std::pair<double, double> standard = defaultFrequencyRange(roots, zeros);
   roots.insert(roots.end(), zeros.begin(), zeros.end());
@@ -140,7 +140,7 @@ Result<FrequencyResponse> frequencyNumbers(const StateSpace& system, const State
   Result<FrequencyResponse> track = vouchedResponse(chosen, trackW);
   if (!track.ok()) return track.failure();
   // The default grid is the track's but for its two lowest frequencies.
-  Result<FrequencyResponse> response = vouched ? vouchedFrequencyResponse(chosen, w)
+  Result<FrequencyResponse> response = vouched ? vouchedFrequencyResponse(chosen, w, *vouched)
                                        : asked ? vouchedResponse(chosen, w)
                                                : withoutFirst(*track, 2);
   if (!response.ok()) return response.failure();
@@ -157,14 +157,15 @@ Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelCho
                                       const PlotRequest& request) {
   const StateSpace chosen = chosenSystem(system, choice);
   Result<FrequencyResponse> response = frequencyNumbers(
-      system, chosen, request, static_cast<long long>(choice.channels.size()), false);
+      system, chosen, request, static_cast<long long>(choice.channels.size()), nullptr);
   if (!response.ok()) return response;
   response->magnitudeDb = picked(response->magnitudeDb, choice);
   response->phaseDeg = picked(response->phaseDeg, choice);
   return response;
 }
 
-Result<FrequencyResponse> loopNumbers(const StateSpace& system, const PlotRequest& request) {
+Result<FrequencyResponse> loopNumbers(const StateSpace& system, const PlotRequest& request,
+                                      const std::vector<std::string>& names) {
   return frequencyNumbers(system, system, request,
-                          static_cast<long long>(system.inputs()) * system.outputs(), true);
+                          static_cast<long long>(system.inputs()) * system.outputs(), &names);
 }

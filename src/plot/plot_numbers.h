@@ -44,6 +44,8 @@ Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelCho
                                       const PlotRequest& request);
 
 // The same for a system of its own, all its channels, every sample shown
-// vouched for (vouchedFrequencyResponse) or the whole refused: the loop
-// transfer of a loop, or its sensitivities S and T.
-Result<FrequencyResponse> loopNumbers(const StateSpace& system, const PlotRequest& request);
+// vouched for (vouchedFrequencyResponse) or the whole refused, naming the
+// channel by `names`: the loop transfer of a loop, or its sensitivities S
+// and T.
+Result<FrequencyResponse> loopNumbers(const StateSpace& system, const PlotRequest& request,
+                                      const std::vector<std::string>& names);
