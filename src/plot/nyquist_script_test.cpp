@@ -77,7 +77,6 @@ TEST(NyquistScript, DrawsTheCurveItsMirrorTheCriticalPointAndTheMargins) {
   // Three arrows along each half of the whole curve, two in the zoom.
   EXPECT_EQ(block(script, "arrows").size(), 6u);
   EXPECT_EQ(block(script, "zoomarrows").size(), 4u);
-  // The whole curve's box holds every point drawn, and -1.
   Result<std::string> picture = runGnuplot(script);
   ASSERT_TRUE(picture.ok()) << picture.error();
   EXPECT_EQ(picture->compare(0, 4, "\x89PNG"), 0);
