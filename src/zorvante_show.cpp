@@ -3,13 +3,16 @@
 // with the names of its signals (from DIAGRAM, else from the text matrices
 // inputs, outputs and states of the file); with --tf its transfer functions, zeros,
 // poles, DC gains, eigenvalues and stability; with --json all of it for
-// scripts.
+// scripts. With --loop BLOCK --diagram DIAGRAM [FILE.mat] instead the loop of
+// the diagram opened at BLOCK and its margins.
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "loop/loop_at.h"
+#include "show/loop_report.h"
 #include "show/mat_printer.h"
 #include "show/show_json.h"
 #include "show/show_options.h"
@@ -44,7 +47,36 @@ void printListing(const SystemFile& file, const SignalNames& names, int digits) 
   }
 }
 
+// The loop of the diagram opened at the block; the whole diagram's system is
+// FILE.mat's when one is given, which must fit the diagram.
+int showLoop(const ShowOptions& options) {
+  const LoopRequest request{*options.loop, *options.diagram,
+                            DiagramLimits::choose(options.noLimits)};
+  Result<LoopAt> loop = loopAt(request, std::cerr);
+  if (!loop.ok()) return failed(loop.error());
+  StateSpace whole = loop->whole;
+  if (!options.matFile.empty()) {
+    Result<SystemFile> read = readSystemFile(options.matFile);
+    if (!read.ok()) return failed(options.matFile + ": " + read.error());
+    if (!read->system)
+      return failed(options.matFile + ": no system: the variables a, b, c and d are not all there");
+    Status fits = namesFit(loop->names, *options.diagram, *read->system, options.matFile);
+    if (!fits.ok()) return failed(fits.error());
+    whole = *read->system;
+  }
+  Result<LoopReport> report = loopReport(*loop, whole);
+  if (!report.ok())
+    return failed(*options.diagram + ": the loop at " + *options.loop + ": " + report.error());
+  if (options.json) {
+    std::cout << loopJsonDocument(*report) << '\n';
+  } else {
+    writeLoopReport(std::cout, *report, options.digits);
+  }
+  return kToolDone;
+}
+
 int show(const ShowOptions& options) {
+  if (options.loop) return showLoop(options);
   const bool plain = !options.tf && !options.json;
 
   std::vector<MatVariable> readBeforeFault;

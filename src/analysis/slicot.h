@@ -2,8 +2,8 @@
 // libraries export them (gfortran's conventions: lower case with a trailing
 // underscore, every argument by reference, arrays column by column, and after
 // the declared arguments one hidden length per CHARACTER argument). Only the
-// thin layers in balance.cpp, eigenvalues.cpp and frequency_response.cpp
-// call them.
+// thin layers in balance.cpp, eigenvalues.cpp, frequency_response.cpp and
+// peak_gain.cpp call them.
 #pragma once
 
 #include <complex>
@@ -63,5 +63,24 @@ void dgeevx_(const char* balanc, const char* jobvl, const char* jobvr, const cha
              double* rcondv, double* work, const FortranInt* lwork, FortranInt* iwork,
              FortranInt* info, FortranLength balanc_len, FortranLength jobvl_len,
              FortranLength jobvr_len, FortranLength sense_len);
+
+// SLICOT AB13DD: the L-infinity norm of G = C (sI - A)^-1 B + D, DICO 'C',
+// JOBE 'I' (E not referenced), EQUIL 'S' to scale first, JOBD 'D' with D.
+// FPEAK and GPEAK hold a frequency and the norm as the ratio X(1) / X(2),
+// X(2) = 0 for infinity: FPEAK an estimate on entry, where the peak lies on
+// exit; GPEAK infinite for a pole on the imaginary axis. A, B, C, D are not
+// changed. LDWORK >= max(1, 15 N^2 + P^2 + M^2 + (6N + 3)(P + M) + 4PM + NM +
+// 22N + 7 min(P, M)), LCWORK >= max(1, (N + M)(N + P) + 2 min(P, M) + max(P,
+// M)). INFO 0, or 1 to 4 when an eigenvalue, singular value or the iteration
+// did not converge.
+void ab13dd_(const char* dico, const char* jobe, const char* equil, const char* jobd,
+             const FortranInt* n, const FortranInt* m, const FortranInt* p, double* fpeak,
+             const double* a, const FortranInt* lda, const double* e, const FortranInt* lde,
+             const double* b, const FortranInt* ldb, const double* c, const FortranInt* ldc,
+             const double* d, const FortranInt* ldd, double* gpeak, const double* tol,
+             FortranInt* iwork, double* dwork, const FortranInt* ldwork,
+             std::complex<double>* cwork, const FortranInt* lcwork, FortranInt* info,
+             FortranLength dico_len, FortranLength jobe_len, FortranLength equil_len,
+             FortranLength jobd_len);
 
 }  // extern "C"

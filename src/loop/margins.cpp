@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/analysis.h"
 #include "analysis/frequency_response.h"
 #include "analysis/zpk.h"
 #include "loop/crossings.h"
@@ -37,9 +38,8 @@ double phaseMarginDegrees(std::complex<double> value) {
   return degrees;
 }
 
-Status addGainMargins(const StateSpace& loop, const Zpk& zpk, Margins& margins) {
+Status addGainMargins(const StateSpace& loop, const Zpk& zpk, double dc, Margins& margins) {
   // w = 0 when L(0) is real and negative (finite: no pole at 0).
-  const double dc = dcGain(zpk);
   if (std::isfinite(dc) && dc < 0.0) margins.gain.push_back(gainMarginAt(0.0, -dc));
   Result<std::vector<double>> w = realAxisCrossings(loop, zpk);
   if (!w.ok()) return w.failure();
@@ -69,14 +69,14 @@ Status addPhaseMargins(const StateSpace& loop, const Zpk& zpk, Margins& margins)
 
 Result<Margins> loopMargins(const StateSpace& loop) {
   if (loop.inputs() != 1 || loop.outputs() != 1) return Failure{"the loop transfer is not 1x1"};
-  Result<ZpkMatrix> zpk = minimalZpk(loop);
-  if (!zpk.ok()) return zpk.failure();
-  const Zpk& l = zpk->channel(0, 0);
-  if (l.gain == 0.0) return Failure{"the loop transfer is 0"};
+  Result<Analysis> analysis = analyse(loop, true);
+  if (!analysis.ok()) return analysis.failure();
+  const Channel& l = analysis->channels[0];
+  if (l.zpk.gain == 0.0) return Failure{"the loop transfer is 0"};
   Margins margins;
-  Status gains = addGainMargins(loop, l, margins);
+  Status gains = addGainMargins(loop, l.zpk, l.dcGain, margins);
   if (!gains.ok()) return gains.failure();
-  Status phases = addPhaseMargins(loop, l, margins);
+  Status phases = addPhaseMargins(loop, l.zpk, margins);
   if (!phases.ok()) return phases.failure();
   for (size_t k = 0; k < margins.gain.size(); ++k) {
     if (!margins.smallestGain ||

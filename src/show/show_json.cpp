@@ -1,5 +1,6 @@
 #include "show/show_json.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -21,6 +22,30 @@ Json size(const Eigen::MatrixXd& m) { return Json::array({m.rows(), m.cols()}); 
 Json points(const std::vector<std::complex<double>>& roots) {
   Json result = Json::array();
   for (const auto& r : roots) result.push_back(Json::array({r.real(), r.imag()}));
+  return result;
+}
+
+Json gainMargin(const GainMargin& g) { return {{"w", g.w}, {"gain", g.gain}, {"db", g.db}}; }
+
+Json phaseMargin(const PhaseMargin& p) {
+  Json delay = p.delay ? Json(*p.delay) : Json(nullptr);
+  return {{"w", p.w}, {"degrees", p.degrees}, {"delay", delay}};
+}
+
+Json peak(const std::optional<PeakGain>& p) {
+  if (!p) return nullptr;
+  return {{"gain", p->gain}, {"db", 20.0 * std::log10(p->gain)}, {"w", p->w}};
+}
+
+Json margins(const Margins& m) {
+  Json result;
+  result["gain_margins"] = Json::array();
+  for (const GainMargin& g : m.gain) result["gain_margins"].push_back(gainMargin(g));
+  result["smallest_gain_margin"] = m.smallestGain ? gainMargin(m.gain[*m.smallestGain]) : nullptr;
+  result["phase_margins"] = Json::array();
+  for (const PhaseMargin& p : m.phase) result["phase_margins"].push_back(phaseMargin(p));
+  result["smallest_phase_margin"] =
+      m.smallestPhase ? phaseMargin(m.phase[*m.smallestPhase]) : nullptr;
   return result;
 }
 
@@ -55,5 +80,29 @@ std::string jsonDocument(const StateSpace& system, const SignalNames& names,
     doc["channels"] = channels;
   }
   // Names come from files; a byte that is not UTF-8 must not stop the document.
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string loopJsonDocument(const LoopReport& report) {
+  Json loop;
+  loop["block"] = report.block;
+  loop["gain"] = report.loop.zpk.gain;
+  loop["zeros"] = points(report.loop.zpk.zeros);
+  loop["poles"] = points(report.loop.zpk.poles);
+  loop["dc_gain"] = report.loop.dcGain;
+  loop.update(margins(report.margins));
+  const ClosedLoop& c = report.closed;
+  loop["closed_loop"] = {{"stability", stabilityName(c.stability)}, {"poles", points(c.poles)}};
+  loop["peak_s"] = peak(c.peakS);
+  loop["peak_t"] = peak(c.peakT);
+  loop["bandwidth"] = c.bandwidth ? Json(*c.bandwidth) : Json(nullptr);
+  loop["disk_margin"] = {{"alpha", c.disk.alpha},
+                         {"gain_low", c.disk.gainLow},
+                         {"gain_high", c.disk.gainHigh},
+                         {"phase_degrees", c.disk.phaseDegrees}};
+  loop["whole"] = {{"poles", points(report.whole.eigenvalues)},
+                   {"stability", stabilityName(report.whole.verdict.stability)}};
+  Json doc;
+  doc["loop"] = loop;
   return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

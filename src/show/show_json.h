@@ -13,9 +13,25 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "show/loop_report.h"
 #include "system/signal_names.h"
 #include "system/state_space.h"
 
 // The document on one line, without a line end.
 std::string jsonDocument(const StateSpace& system, const SignalNames& names,
                          const Analysis& analysis, bool withChannels);
+
+// The document of zorvante-show --loop X --json:
+//   {"loop": {"block": X, "gain": k, "zeros": [[re, im], ...], "poles": ...,
+//             "dc_gain": number or null,
+//             "gain_margins": [{"w": rad/s, "gain": abs, "db": dB}, ...],
+//             "smallest_gain_margin": one of them or null,
+//             "phase_margins": [{"w": rad/s, "degrees": deg, "delay": s or null}, ...],
+//             "smallest_phase_margin": one of them or null,
+//             "closed_loop": {"stability": ..., "poles": [[re, im], ...]},
+//             "peak_s": {"gain": abs, "db": dB, "w": rad/s or null for infinity} or null,
+//             "peak_t": the same, "bandwidth": rad/s or null,
+//             "disk_margin": {"alpha": a, "gain_low": g, "gain_high": g or null for
+//                             infinity, "phase_degrees": deg},
+//             "whole": {"poles": [[re, im], ...], "stability": ...}}}
+std::string loopJsonDocument(const LoopReport& report);

@@ -3,7 +3,9 @@
 const ProgramInfo& showProgram() {
   static const ProgramInfo program = {
       "zorvante-show",
-      "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] FILE.mat",
+      "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] [--loop "
+      "BLOCK] "
+      "FILE.mat",
       "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
       "  --long             15 significant digits instead of 6\n"
       "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
@@ -12,12 +14,17 @@ const ProgramInfo& showProgram() {
       "  --tf               instead, every transfer function with its zeros, poles and DC\n"
       "                     gain, the eigenvalues of a and the stability\n"
       "  --json             the system, its eigenvalues and stability (with --tf the\n"
-      "                     transfer functions too) as one JSON document\n",
+      "                     transfer functions too) as one JSON document\n"
+      "  --loop BLOCK       instead, the loop of DIAGRAM opened at BLOCK: its transfer, gain,\n"
+      "                     phase, delay and disk margins, sensitivities and bandwidth;\n"
+      "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
+      "                     generated from DIAGRAM\n",
       {{"--long", false, ""},
        {"--diagram", true, ""},
        {"--tf", false, ""},
        {"--json", false, ""},
-       {"--no-limits", false, ""}},
+       {"--no-limits", false, ""},
+       {"--loop", true, ""}},
   };
   return program;
 }
@@ -36,7 +43,16 @@ Result<ShowOptions> showOptions(const CommandLine& commandLine) {
     } else if (option.name == "--diagram") {
       if (option.value->empty()) return Failure{"--diagram needs a value"};
       options.diagram = *option.value;
+    } else if (option.name == "--loop") {
+      if (option.value->empty()) return Failure{"--loop needs a value"};
+      options.loop = *option.value;
     }
+  }
+  if (options.loop) {
+    if (!options.diagram) return Failure{"--loop needs --diagram"};
+    if (options.tf) return Failure{"--loop and --tf do not go together"};
+    // The system can come from the diagram itself.
+    if (commandLine.operands.empty()) return options;
   }
   Result<std::string> file = oneOperand(commandLine, "MAT-file");
   if (!file.ok()) return file.failure();

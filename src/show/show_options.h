@@ -1,5 +1,7 @@
 // The command line of zorvante-show:
-//   zorvante-show [--long] [--diagram DIAGRAM] [--tf] [--json] FILE.mat
+//   zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] [--loop BLOCK]
+//                 FILE.mat
+// (FILE.mat may be left out with --loop, which needs --diagram).
 #pragma once
 
 #include <optional>
@@ -16,7 +18,8 @@ struct ShowOptions {
   bool noLimits = false;               // the diagram as large as zorvante --no-limits takes
   bool tf = false;                     // transfer functions, zeros, poles, DC gains
   bool json = false;                   // one JSON document
-  std::string matFile;
+  std::optional<std::string> loop;     // the block the loop is opened at
+  std::string matFile;                 // empty: with --loop, none given
 };
 
 // Its name, usage line, help and options, for startProgram.

@@ -63,11 +63,38 @@ TEST(ShowOptions, ReadsTheCommandLine) {
   }
 }
 
+TEST(ShowOptions, LoopNeedsADiagramAndNoFile) {
+  struct LoopCase {
+    std::vector<std::string> args;
+    const char* loop;  // "" for none
+    const char* file;
+    const char* error;
+  } cases[] = {
+      {{"--loop", "P", "--diagram", "d.dia"}, "P", "", ""},
+      {{"--loop=P", "--diagram=d.dia", "--json", "x.mat"}, "P", "x.mat", ""},
+      {{"--loop", "P", "x.mat"}, "", "", "--loop needs --diagram"},
+      {{"--loop", "P"}, "", "", "--loop needs --diagram"},
+      {{"--loop=", "--diagram=d.dia"}, "", "", "--loop needs a value"},
+      {{"--loop", "P", "--diagram=d.dia", "--tf"}, "", "", "--loop and --tf do not go together"},
+      {{"--loop", "P", "--diagram=d.dia", "a.mat", "b.mat"}, "", "", "one MAT-file only, got 2"},
+      {{"--diagram=d.dia"}, "", "", "no MAT-file named"},
+  };
+  for (const LoopCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Result<ShowOptions> options = read(c.args);
+    EXPECT_EQ(options.error(), c.error);
+    if (!options.ok()) continue;
+    EXPECT_EQ(options->loop.value_or(""), c.loop);
+    EXPECT_EQ(options->matFile, c.file);
+  }
+}
+
 // The help says what every option does, and the usage line names each.
 TEST(ShowOptions, HelpNamesEveryOption) {
   const ProgramInfo& program = showProgram();
   for (const OptionSpec& option : program.options) {
-    const std::string written = option.name + (option.takesValue ? " DIAGRAM" : "");
+    const std::string value = option.name == "--loop" ? " BLOCK" : " DIAGRAM";
+    const std::string written = option.name + (option.takesValue ? value : "");
     EXPECT_NE(program.help.find("  " + written + " "), std::string::npos) << option.name;
     EXPECT_NE(program.usage.find("[" + written + "]"), std::string::npos) << option.name;
   }

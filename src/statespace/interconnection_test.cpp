@@ -150,6 +150,33 @@ TEST_F(GenerateStateEquations, UnityFeedbackConnectionMatrixAndClosedSystem) {
   EXPECT_EQ((*records)[0].value, matrix(1, 1, {-2}));
 }
 
+TEST_F(GenerateStateEquations, SolvedWithoutAFileAsTheFileHoldsIt) {
+  // The solve alone, dense and past the dense limit, leaves the matrices the
+  // file would hold and writes nothing.
+  for (bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "sparse" : "dense");
+    theBlocks.clear();
+    parse(kUnityFeedback);
+    if (padded) padWithChain();
+    std::ostringstream out;
+    ASSERT_EQ(theBlocks.solveStateEquations(out), Generation::kGenerated);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(dir.entries().empty());
+    const StateEqns solved = S();
+    ASSERT_EQ(generate(), Generation::kGenerated);
+    auto records = parseMatRecords(readBytes(matFile));
+    ASSERT_TRUE(records);
+    const Eigen::MatrixXd* const matrices[] = {&solved.Ap, &solved.Bp, &solved.Gp, &solved.Hp};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ((*records)[k].value, *matrices[k]);
+    std::filesystem::remove(matFile);
+  }
+  theBlocks.clear();
+  parse("INPUT R\nFUNCTION P R\nOUTPUT Y P\n");
+  std::ostringstream out;
+  EXPECT_EQ(theBlocks.solveStateEquations(out), Generation::kNotGenerated);
+  EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST_F(GenerateStateEquations, StateOffsetsFollowTheListOrder) {
   parse(
       "INPUT R\n"

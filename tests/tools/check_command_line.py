@@ -26,7 +26,7 @@ ORDINARY_ID = 65534
 
 USAGE = {
     "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] "
-            "FILE.mat\n",
+            "[--loop BLOCK] FILE.mat\n",
     "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
             "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
             "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) "
@@ -45,7 +45,11 @@ HELP = {
     "  --tf               instead, every transfer function with its zeros, poles and DC\n"
     "                     gain, the eigenvalues of a and the stability\n"
     "  --json             the system, its eigenvalues and stability (with --tf the\n"
-    "                     transfer functions too) as one JSON document\n",
+    "                     transfer functions too) as one JSON document\n"
+    "  --loop BLOCK       instead, the loop of DIAGRAM opened at BLOCK: its transfer, gain,\n"
+    "                     phase, delay and disk margins, sensitivities and bandwidth;\n"
+    "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
+    "                     generated from DIAGRAM\n",
     "plot": USAGE["plot"] +
     "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
