@@ -5,6 +5,7 @@
 
 #include "analysis/zpk.h"
 #include "format/number_text.h"
+#include "loop/closed_loop.h"
 
 namespace {
 
@@ -46,17 +47,14 @@ Result<LoopChart> loopChart(const StateSpace& loop, const Margins& margins,
 }
 
 Result<StateSpace> sensitivities(const StateSpace& loop) {
-  const double return1 = 1.0 + loop.d(0, 0);
-  if (return1 == 0.0)
-    return Failure{"1 + L is 0 at infinite frequency: the loop closed has no state equations"};
-  StateSpace st;
-  st.a = loop.a - loop.b * loop.c / return1;
-  st.b = loop.b / return1;
-  st.c.resize(2, loop.a.rows());
-  st.c.row(0) = -loop.c / return1;
-  st.c.row(1) = loop.c / return1;
+  Result<ClosedLoopSystems> closed = closedLoopSystems(loop);
+  if (!closed.ok()) return closed.failure();
+  // S and T share their states; only their outputs differ.
+  StateSpace st = closed->s;
+  st.c.resize(2, loop.states());
+  st.c << closed->s.c, closed->t.c;
   st.d.resize(2, 1);
-  st.d << 1.0 / return1, loop.d(0, 0) / return1;
+  st.d << closed->s.d, closed->t.d;
   return st;
 }
 

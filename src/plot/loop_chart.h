@@ -27,8 +27,8 @@ struct LoopChart {
 Result<LoopChart> loopChart(const StateSpace& loop, const Margins& margins,
                             const PlotRequest& request);
 
-// S over T, one input and two outputs: the loop closed by unit negative
-// feedback, a - b (1 + d)^-1 c. Fails when 1 + d is 0 (the loop has no
+// S over T, one input and two outputs, the loop closed by unit negative
+// feedback (loop/closed_loop.h). Fails when 1 + d is 0 (the loop has no
 // closed form).
 Result<StateSpace> sensitivities(const StateSpace& loop);
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "analysis/analysis.h"
+#include "loop/closed_loop.h"
 #include "loop/loop_at.h"
 #include "loop/margins.h"
 #include "plot/loop_chart.h"
@@ -82,7 +83,10 @@ Result<std::string> loopPlot(const PlotOptions& options, PictureFormat format,
       writeSensitivityCsv(out, *response);
       return out.str();
     }
-    return sensitivityScript(*response, labels, format);
+    // The exact peaks, where the closed loop has any.
+    Result<ClosedLoop> closed = closedLoop(loop->loop);
+    if (!closed.ok()) return Failure{where + closed.error()};
+    return sensitivityScript(*response, {closed->peakS, closed->peakT}, labels, format);
   }
   Result<Margins> margins = loopMargins(loop->loop);
   if (!margins.ok()) return Failure{where + margins.error()};

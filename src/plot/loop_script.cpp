@@ -252,8 +252,8 @@ std::string loopBodeScript(const LoopChart& chart, bool marks, const PlotLabels&
   return out.str();
 }
 
-std::string sensitivityScript(const FrequencyResponse& st, const PlotLabels& labels,
-                              PictureFormat format) {
+std::string sensitivityScript(const FrequencyResponse& st, const SensitivityPeaks& peaks,
+                              const PlotLabels& labels, PictureFormat format) {
   const PictureSize size{kWidth, kChartHeight / 2 + 120 + band(labels.notes.size())};
   std::ostringstream out;
   writeTerminal(out, format, size);
@@ -263,26 +263,29 @@ std::string sensitivityScript(const FrequencyResponse& st, const PlotLabels& lab
   writeBox(out, {0, 0, 1, 1.0 - static_cast<double>(band(labels.notes.size())) / size.height});
   const char* names[] = {"|S|", "|T|"};
   const char* colours[] = {"#1f4e9c", "#c05000"};
+  const std::optional<PeakGain>* exact[] = {&peaks.s, &peaks.t};
   out << "$peaks << EOD\n";
+  std::string labelLines;
   for (Eigen::Index c = 0; c < 2; ++c) {
     Eigen::Index at = 0;
     for (Eigen::Index k = 0; k < st.w.size(); ++k) {
       if (st.magnitudeDb(k, c) > st.magnitudeDb(at, c)) at = k;
     }
-    out << dataNumber(st.w(at)) << " " << dataNumber(st.magnitudeDb(at, c)) << "\n";
+    PeakGain peak{std::pow(10.0, st.magnitudeDb(at, c) / 20), st.w(at)};
+    if (*exact[c]) peak = **exact[c];
+    const double db = 20 * std::log10(peak.gain);
+    // A peak approached as w grows is drawn at the chart's end.
+    const double w = std::isfinite(peak.w) ? peak.w : st.w(st.w.size() - 1);
+    const std::string where =
+        std::isfinite(peak.w) ? " at " + numberText(peak.w, 3) + " rad/s" : " as w grows";
+    out << dataNumber(w) << " " << dataNumber(db) << "\n";
+    labelLines +=
+        "set label " + std::to_string(40 + c) + " " +
+        label("peak of " + std::string(names[c]) + " " + numberText(db, 3) + " dB" + where) +
+        " at " + dataNumber(w) + "," + dataNumber(db) + " left offset 1," +
+        (c == 0 ? "0.8" : "-0.8") + " tc rgb '" + colours[c] + "'\n";
   }
-  out << "EOD\n";
-  for (Eigen::Index c = 0; c < 2; ++c) {
-    Eigen::Index at = 0;
-    for (Eigen::Index k = 0; k < st.w.size(); ++k) {
-      if (st.magnitudeDb(k, c) > st.magnitudeDb(at, c)) at = k;
-    }
-    out << "set label " << 40 + c << " "
-        << label("peak of " + std::string(names[c]) + " " + numberText(st.magnitudeDb(at, c), 3) +
-                 " dB at " + numberText(st.w(at), 3) + " rad/s")
-        << " at " << dataNumber(st.w(at)) << "," << dataNumber(st.magnitudeDb(at, c))
-        << " left offset 1," << (c == 0 ? "0.8" : "-0.8") << " tc rgb '" << colours[c] << "'\n";
-  }
+  out << "EOD\n" << labelLines;
   // Down to 60 dB below 0 only: the peaks, a few dB, are what matters, and a
   // roll-off of 200 dB would squash them flat.
   const Extent s = extentOf(st.magnitudeDb, 0), t = extentOf(st.magnitudeDb, 1);

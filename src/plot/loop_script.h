@@ -3,8 +3,10 @@
 // diagram of L with its margins marked; and |S| and |T| of the loop closed.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "analysis/peak_gain.h"
 #include "plot/loop_chart.h"
 #include "plot/plot_script.h"
 
@@ -25,6 +27,11 @@ std::string nicholsScript(const LoopChart& chart, const PlotLabels& labels, Pict
 std::string loopBodeScript(const LoopChart& chart, bool marks, const PlotLabels& labels,
                            PictureFormat format);
 
-// `st` holds |S| in column 0 and |T| in column 1; each peak labelled.
-std::string sensitivityScript(const FrequencyResponse& st, const PlotLabels& labels,
-                              PictureFormat format);
+// `st` holds |S| in column 0 and |T| in column 1; each peak marked and
+// labelled: `peaks` as computed exactly, or without them (a closed loop with
+// a pole on the axis) the largest sample.
+struct SensitivityPeaks {
+  std::optional<PeakGain> s, t;
+};
+std::string sensitivityScript(const FrequencyResponse& st, const SensitivityPeaks& peaks,
+                              const PlotLabels& labels, PictureFormat format);

@@ -119,12 +119,18 @@ TEST(LoopScript, DrawsSAndTWithTheirPeaks) {
     st.magnitudeDb(k, 0) = 20 * std::log10(std::abs(1.0 / (1.0 + l)));
     st.magnitudeDb(k, 1) = 20 * std::log10(std::abs(l / (1.0 + l)));
   }
-  const std::string script = sensitivityScript(st, kLabels, PictureFormat::kPng);
+  const std::string script = sensitivityScript(st, {}, kLabels, PictureFormat::kPng);
   EXPECT_TRUE(has(script, "title '|S|'") && has(script, "title '|T|'"));
   EXPECT_TRUE(has(script, "\"peak of \\0174S\\0174 3.9"));
   EXPECT_TRUE(has(script, "\"peak of \\0174T\\0174 0.9"));
   EXPECT_TRUE(has(script, "set yrange [-60:10]\n"));  // no deeper than 60 dB below 0
   expectDrawn(script);
+  // The exact peaks where there are, not the samples'.
+  const std::string exact = sensitivityScript(st, {PeakGain{2.0, 0.75}, PeakGain{1.5, INFINITY}},
+                                              kLabels, PictureFormat::kPng);
+  EXPECT_TRUE(has(exact, "\"peak of \\0174S\\0174 6.02 dB at 0.75 rad/s\""));
+  EXPECT_TRUE(has(exact, "\"peak of \\0174T\\0174 3.52 dB as w grows\""));
+  EXPECT_TRUE(has(exact, "$peaks << EOD\n0.75 6.0205999132796"));
 }
 
 }  // namespace
