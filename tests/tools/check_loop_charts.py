@@ -5,7 +5,7 @@ loop transfer worked out in mpmath from the factors the diagram is written
 with, not from any matrix of the tool's:
 
   - loops of type 0 to 3, a lightly damped one, a pair of poles on the
-    imaginary axis and a non-minimum-phase one, opened at each of their
+    imaginary axis, a non-minimum-phase one and one of three gain crossovers, opened at each of their
     FUNCTION blocks (a single loop has the same L wherever it is opened):
     every sample of --data within the promise of a vouched sample (1e-4 of
     |L|, 0.01 dB, 0.05 degrees); S = 1/(1 + L) and T = L/(1 + L) as well;
@@ -55,6 +55,9 @@ LOOPS = {
               ["NUMTAU 1", "NUMTAU 1", "INTEGRATOR", "INTEGRATOR", "INTEGRATOR", "DENTAU 0.05"]),
     "axis_pair": (["CONSTANT 1", "DENTAU 0.5"], ["ZERO -1", "POLE 0 2"]),
     "non_minimum_phase": (["CONSTANT 2"], ["ZERO 1", "POLE -2", "POLE -3"]),
+    # |L| falls through 1 near 1.6 rad/s, then crosses it twice more around the
+    # resonance at 5.
+    "three_crossovers": (["CONSTANT 1.5"], ["INTEGRATOR", "DENQUAD 0.05 5"]),
 }
 
 
