@@ -83,12 +83,19 @@ void writeCrossings(std::ostream& out, const Margins& margins) {
   out << "EOD\n$critical << EOD\n-1 0\nEOD\n";
 }
 
-// The smallest margins' labels, beside their points.
+bool inBox(const ChartBox& box, double x, double y) {
+  return x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
+}
+
+// The smallest margins' labels, beside their points, where those lie within
+// the zoomed panel: gnuplot would draw a label beyond it outside the frame.
 void writeMarginLabels(std::ostream& out, const Margins& margins) {
   if (margins.smallestGain) {
     const GainMargin& g = margins.gain[*margins.smallestGain];
-    out << "set label 11 " << label("GM " + numberText(g.db, 3) + " dB") << " at "
-        << dataNumber(-1 / g.gain) << ",0 offset 0.5,-1.2 tc rgb '#b00000'\n";
+    if (inBox(kAroundMinusOne, -1 / g.gain, 0)) {
+      out << "set label 11 " << label("GM " + numberText(g.db, 3) + " dB") << " at "
+          << dataNumber(-1 / g.gain) << ",0 offset 0.5,-1.2 tc rgb '#b00000'\n";
+    }
   }
   if (margins.smallestPhase) {
     const PhaseMargin& p = margins.phase[*margins.smallestPhase];

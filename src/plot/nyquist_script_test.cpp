@@ -82,6 +82,17 @@ TEST(NyquistScript, DrawsTheCurveItsMirrorTheCriticalPointAndTheMargins) {
   EXPECT_EQ(picture->compare(0, 4, "\x89PNG"), 0);
 }
 
+// A gain margin whose crossing lies beyond the zoomed panel is not labelled
+// there, where gnuplot would draw the label outside the frame.
+TEST(NyquistScript, LabelsOnlyTheCrossingsWithinTheZoomedPanel) {
+  LoopChart chart = textbookChart(logSpaced(0.01, 100, 100));
+  chart.margins.gain[0] = {5, 1.0 / 3, 20 * std::log10(1.0 / 3)};  // at -3
+  const std::string script = nyquistScript(chart, {"t", {}}, PictureFormat::kPng);
+  EXPECT_FALSE(has(script, "set label 11 "));
+  EXPECT_TRUE(has(script, "set label 12 "));
+  EXPECT_EQ(block(script, "gm"), (std::vector<std::vector<double>>{{-3, 0}}));
+}
+
 TEST(NyquistScript, BoxesTheWholeCurveWithMinusOneAndTheOrigin) {
   const struct {
     std::vector<std::complex<double>> points;
