@@ -61,6 +61,16 @@ if(BUILD_TESTING)
                    --examples ${CMAKE_SOURCE_DIR}/examples --generated 500)
   set_tests_properties(tools.show_numerics PROPERTIES TIMEOUT 600)
 
+  # zorvante-show --loop: every margin, peak, bandwidth and disk margin
+  # against the loop worked out in mpmath from the diagram's factor lines,
+  # for the examples opened at each block, textbook and edge loops, and
+  # generated and badly scaled loops.
+  add_test(NAME tools.loop_margins
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_loop_margins.py
+                   --zorvante $<TARGET_FILE:zorvante> --show $<TARGET_FILE:zorvante-show>
+                   --generated 16)
+  set_tests_properties(tools.loop_margins PROPERTIES TIMEOUT 600)
+
   # Stiff and badly scaled diagrams: poles, stability, DC gains, zero-pole-gain
   # forms and Bode samples against exact answers worked out in mpmath from
   # the doubles of the MAT-file.

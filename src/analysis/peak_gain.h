@@ -13,5 +13,6 @@ struct PeakGain {
 
 // Fails, saying why, for a pole on the imaginary axis (an infinite peak),
 // when AB13DD fails, or when the response at the peak's frequency disagrees
-// with AB13DD's norm beyond 1e-6 of it.
+// with AB13DD's norm beyond 1e-6 of it, or a sample of the response on a
+// grid over the poles lies above it.
 Result<PeakGain> peakGain(const StateSpace& system);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "analysis/analysis.h"
+#include "analysis/frequency_response.h"
 #include "analysis/zpk.h"
 #include "loop/crossings.h"
 
@@ -44,6 +45,44 @@ Result<std::optional<double>> bandwidthOf(const StateSpace& t) {
   return std::optional<double>(w.front());
 }
 
+double magnitudeAt(const StateSpace& g, double w) { return std::abs(responseAt(g, w)); }
+
+// The largest |G(jw)| for w within a factor of 1.01 of w0, by golden
+// section on a log axis.
+std::pair<double, double> localPeak(const StateSpace& g, double w0) {
+  double lo = std::log(w0 / 1.01), hi = std::log(w0 * 1.01);
+  for (int k = 0; k < 100 && hi - lo > 1e-15; ++k) {
+    const double a = lo + 0.381966 * (hi - lo), b = lo + 0.618034 * (hi - lo);
+    if (magnitudeAt(g, std::exp(a)) < magnitudeAt(g, std::exp(b))) {
+      lo = a;
+    } else {
+      hi = b;
+    }
+  }
+  const double w = std::exp((lo + hi) / 2.0);
+  return {magnitudeAt(g, w), w};
+}
+
+// The peak of |G|: AB13DD's, unless a stationary point of |G|^2 found from
+// polynomial roots lies higher (AB13DD has been seen to stop short of a
+// lightly damped peak beside a flat DC gain); vouched for where it lies.
+Result<PeakGain> peakOf(const StateSpace& g) {
+  Result<PeakGain> norm = peakGain(g);
+  Result<ZpkMatrix> zpk = minimalZpk(g);
+  if (!zpk.ok()) return zpk.failure();
+  PeakGain best = norm.ok() ? *norm : PeakGain{};
+  for (double w0 : stationaryCandidates(zpk->channel(0, 0))) {
+    const auto [gain, w] = localPeak(g, w0);
+    if (gain > best.gain * (1.0 + 1e-12)) best = PeakGain{gain, w};
+  }
+  if (!norm.ok() && best.gain == 0.0) return norm.failure();
+  if (std::isfinite(best.w) && best.w > 0.0) {
+    Result<FrequencyResponse> r = vouchedFrequencyResponse(g, Eigen::VectorXd::Constant(1, best.w));
+    if (!r.ok()) return r.failure();
+  }
+  return best;
+}
+
 }  // namespace
 
 Result<ClosedLoopSystems> closedLoopSystems(const StateSpace& loop) {
@@ -78,9 +117,9 @@ Result<ClosedLoop> closedLoop(const StateSpace& loop) {
   result.poles = poles->values;
   result.stability = poles->stability;
   if (result.stability == Stability::kMarginal) return result;
-  Result<PeakGain> s = peakGain(systems->s);
+  Result<PeakGain> s = peakOf(systems->s);
   if (!s.ok()) return Failure{"the peak of |S|: " + s.error()};
-  Result<PeakGain> t = peakGain(systems->t);
+  Result<PeakGain> t = peakOf(systems->t);
   if (!t.ok()) return Failure{"the peak of |T|: " + t.error()};
   result.peakS = *s;
   result.peakT = *t;
@@ -88,9 +127,10 @@ Result<ClosedLoop> closedLoop(const StateSpace& loop) {
   if (!bandwidth.ok()) return bandwidth.failure();
   result.bandwidth = *bandwidth;
   if (result.stability == Stability::kStable) {
-    Result<PeakGain> difference = peakGain(systems->difference);
+    Result<PeakGain> difference = peakOf(systems->difference);
     if (!difference.ok()) return Failure{"the peak of |S - T|: " + difference.error()};
     result.disk = diskMarginOf(2.0 / difference->gain);
+    result.disk.w = difference->w;
   } else {
     result.disk = diskMarginOf(0.0);
   }

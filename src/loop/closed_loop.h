@@ -23,6 +23,8 @@ Result<ClosedLoopSystems> closedLoopSystems(const StateSpace& loop);
 
 struct DiskMargin {
   double alpha = 0.0;  // 2 / ||S - T||inf; 0 for an unstable closed loop
+  // Where |S - T| peaks, rad/s (infinite as w grows); none for alpha 0.
+  std::optional<double> w;
   double gainLow = 1.0;
   double gainHigh = 1.0;  // infinite for alpha >= 2
   double phaseDegrees = 0.0;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "loop/crossings.h"
+#include "loop/loop_at.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -34,9 +38,32 @@ TEST(ClosedLoop, TextbookLoopAgainstItsFactorsInHighPrecision) {
   EXPECT_NEAR(*c->bandwidth, 0.796087367322191, 1e-12);
   const double alpha = 2.0 / 2.34874851962291;
   EXPECT_NEAR(c->disk.alpha, alpha, 1e-9);
+  ASSERT_TRUE(c->disk.w);
+  EXPECT_NEAR(*c->disk.w, 0.643594252905583, 1e-4);
   EXPECT_NEAR(c->disk.gainLow, (2.0 - alpha) / (2.0 + alpha), 1e-9);
   EXPECT_NEAR(c->disk.gainHigh, (2.0 + alpha) / (2.0 - alpha), 1e-9);
   EXPECT_NEAR(c->disk.phaseDegrees, 2.0 * std::atan(alpha / 2.0) * 180.0 / M_PI, 1e-7);
+}
+
+TEST(ClosedLoop, LightlyDampedPeakBesideAFlatDcGain) {
+  // Fast filters beside a slow plant with a mode of damping 0.017: |S - T|
+  // is 1.553 at DC, and peaks at 1.60358 near 5.24 rad/s, between the
+  // samples of any grid, where AB13DD stops short of it. The peak worked
+  // out in mpmath from the factors (golden section at 40 digits).
+  zorvante_testing::ScratchDir dir;
+  const std::string path = dir.file("stiff.dia");
+  std::ofstream(path) << "INPUT R\nSUMMER E + R - S\nFUNCTION C E\nCONSTANT 0.5973\n"
+                         "FUNCTION F C\nDENQUAD 0.6864 1172\nPOLE -516.8\nDENQUAD 0.7595 3122\n"
+                         "FUNCTION P F\nCONSTANT -1.198\nDENQUAD 0.01732 5.341\nPOLE -0.1797\n"
+                         "ZERO -8.768\nZERO -3.207\nFUNCTION S P\nDENTAU 1e-4\nOUTPUT Y P\n";
+  std::ostringstream messages;
+  Result<LoopAt> at = loopAt(LoopRequest{"F", path}, messages);
+  ASSERT_TRUE(at.ok()) << at.error();
+  Result<ClosedLoop> c = closedLoop(at->loop);
+  ASSERT_TRUE(c.ok()) << c.error();
+  EXPECT_NEAR(2.0 / c->disk.alpha, 1.60357996777722, 1e-9);
+  ASSERT_TRUE(c->disk.w);
+  EXPECT_NEAR(*c->disk.w, 5.2393, 1e-3);
 }
 
 TEST(ClosedLoop, UnstableClosedLoopHasNoDiskMargin) {
@@ -47,6 +74,7 @@ TEST(ClosedLoop, UnstableClosedLoopHasNoDiskMargin) {
   EXPECT_EQ(c->disk.alpha, 0.0);
   EXPECT_EQ(c->disk.gainLow, 1.0);
   EXPECT_EQ(c->disk.gainHigh, 1.0);
+  EXPECT_FALSE(c->disk.w);
 }
 
 TEST(ClosedLoop, GainRangeOfTheDiskMargin) {

@@ -107,8 +107,10 @@ std::vector<double> crossings(const Zpk& zpk, const Coefficients& polynomial, co
   return signChanges(sign, samplePoints(zpk, positiveRootCandidates(polynomial)));
 }
 
-bool onAxisPole(const Zpk& zpk, double w) {
-  for (const Complex& p : zpk.poles) {
+// A pole on the axis turns Im G from -inf to +inf, and a zero there passes
+// G through 0: the sign changes, yet G crosses no part of the real axis.
+bool onAxisRoot(const std::vector<Complex>& roots, double w) {
+  for (const Complex& p : roots) {
     const double size = std::abs(p);
     if (std::fabs(p.real()) <= 1e-9 * size && std::fabs(std::fabs(p.imag()) - w) <= 1e-6 * w)
       return true;
@@ -171,6 +173,18 @@ std::vector<double> positiveRootCandidates(const Coefficients& coefficients) {
   return candidates;
 }
 
+std::vector<double> stationaryCandidates(const Zpk& zpk) {
+  // |G|^2 = P / Q in x: (P' Q - P Q') = 0.
+  const Coefficients p = squaredMagnitude(axisPolynomial(zpk.gain, zpk.zeros));
+  const Coefficients q = squaredMagnitude(axisPolynomial(1.0L, zpk.poles));
+  auto derivative = [](const Coefficients& c) {
+    Coefficients d;
+    for (size_t i = 1; i < c.size(); ++i) d.push_back(static_cast<long double>(i) * c[i]);
+    return d;
+  };
+  return positiveRootCandidates(sum(product(derivative(p), q), product(p, derivative(q)), -1.0L));
+}
+
 std::complex<double> responseAt(const StateSpace& g, double w) {
   const FrequencyResponse r = frequencyResponse(g, Eigen::VectorXd::Constant(1, w));
   return std::polar(std::pow(10.0, r.magnitudeDb(0, 0) / 20.0), r.phaseDeg(0, 0) * M_PI / 180.0);
@@ -196,14 +210,19 @@ Result<std::vector<double>> realAxisCrossings(const StateSpace& g, const Zpk& zp
   const Coefficients h = sum(product(top.odd, bottom.even), product(top.even, bottom.odd), -1.0L);
   long double size = 0.0L;
   for (long double c : h) size = std::max(size, std::fabs(c));
-  if (size == 0.0L) return Failure{"the loop transfer is real at every frequency"};
+  if (size == 0.0L) {
+    // A gain is real everywhere and crosses nothing; L = 1/(s^2 + 1) is real
+    // too, and jumps across the axis only at its poles and zeros.
+    if (zpk.zeros.empty() && zpk.poles.empty()) return std::vector<double>();
+    return Failure{"the loop transfer is real at every frequency"};
+  }
   const SignAt sign = [&](double w) {
     return signOf(std::sin(frequencyResponse(g, Eigen::VectorXd::Constant(1, w)).phaseDeg(0, 0) *
                            M_PI / 180.0));
   };
   std::vector<double> found;
   for (double w : crossings(zpk, h, sign)) {
-    if (!onAxisPole(zpk, w)) found.push_back(w);
+    if (!onAxisRoot(zpk.poles, w) && !onAxisRoot(zpk.zeros, w)) found.push_back(w);
   }
   return found;
 }

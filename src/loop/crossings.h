@@ -31,8 +31,12 @@ std::vector<double> positiveRootCandidates(const std::vector<long double>& coeff
 std::vector<double> magnitudeCrossings(const StateSpace& g, const Zpk& zpk, double level);
 
 // Every w > 0 where G(jw) crosses the real axis (Im G = 0), by increasing w,
-// the poles on the imaginary axis left out. Fails when G is real at every w.
+// the poles and zeros on the imaginary axis left out. Fails when G is real at every w.
 Result<std::vector<double>> realAxisCrossings(const StateSpace& g, const Zpk& zpk);
+
+// Every w > 0 where |G(jw)| could have a local peak or trough: the positive
+// real roots of d|G|^2/dx, candidates as positiveRootCandidates gives them.
+std::vector<double> stationaryCandidates(const Zpk& zpk);
 
 // G(jw) from the exact frequency response.
 std::complex<double> responseAt(const StateSpace& g, double w);

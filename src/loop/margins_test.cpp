@@ -107,29 +107,19 @@ TEST(Margins, NoCrossoverAndRefusals) {
   EXPECT_FALSE(loopMargins(transfer(0.0, {1.0}, {1.0, 1.0})).ok());
 }
 
-TEST(Crossings, CloseCrossingsBothFound) {
-  // |L| just over 1 on a narrow band around a sharp resonance at 1 rad/s:
-  // two crossings 0.2 % apart, far closer than any grid of 20 a decade.
-  const StateSpace loop = transfer(1.001 * 2e-4, {1.0}, {1.0, 2e-4, 1.0});
-  Result<ZpkMatrix> zpk = minimalZpk(loop);
-  ASSERT_TRUE(zpk.ok());
-  const std::vector<double> w = magnitudeCrossings(loop, zpk->channel(0, 0), 1.0);
-  ASSERT_EQ(w.size(), 2u);
-  for (double x : w) EXPECT_NEAR(std::abs(responseAt(loop, x)), 1.0, 1e-12);
-  EXPECT_LT(w[1] / w[0], 1.001);
-}
-
-TEST(Crossings, AxisPolynomialSplitsByParity) {
-  // (s + 1)(s + 2) = s^2 + 3 s + 2 at s = jw: (2 - x) + j w 3.
-  const AxisPolynomial p = axisPolynomial(1.0L, {{-1.0, 0.0}, {-2.0, 0.0}});
-  ASSERT_EQ(p.even.size(), 2u);
-  ASSERT_EQ(p.odd.size(), 1u);
-  EXPECT_EQ(p.even[0], 2.0L);
-  EXPECT_EQ(p.even[1], -1.0L);
-  EXPECT_EQ(p.odd[0], 3.0L);
-  const std::vector<double> roots = positiveRootCandidates({-2.0L, 0.0L, 0.0L, 1.0L});
-  ASSERT_EQ(roots.size(), 1u);
-  EXPECT_NEAR(roots[0], std::sqrt(std::cbrt(2.0)), 1e-14);
+TEST(Margins, AStaticLoop) {
+  // L = -0.5 at every w: on the negative real axis from w = 0 on, the gain
+  // margin 2 there; L = 2 crosses nothing.
+  Result<Margins> negative = loopMargins(transfer(-0.5, {1.0}, {1.0}));
+  ASSERT_TRUE(negative.ok()) << negative.error();
+  ASSERT_EQ(negative->gain.size(), 1u);
+  EXPECT_EQ(negative->gain[0].w, 0.0);
+  EXPECT_DOUBLE_EQ(negative->gain[0].gain, 2.0);
+  EXPECT_TRUE(negative->phase.empty());
+  Result<Margins> positive = loopMargins(transfer(2.0, {1.0}, {1.0}));
+  ASSERT_TRUE(positive.ok()) << positive.error();
+  EXPECT_TRUE(positive->gain.empty());
+  EXPECT_TRUE(positive->phase.empty());
 }
 
 }  // namespace

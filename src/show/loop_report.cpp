@@ -51,15 +51,19 @@ void writeMargins(std::ostream& out, const Margins& m, int digits) {
 }
 
 void writeDisk(std::ostream& out, const DiskMargin& d, int digits) {
-  const std::string high = std::isinf(d.gainHigh) ? "infinite" : numberText(d.gainHigh, digits);
+  const bool infinite = std::isinf(d.gainHigh);
+  const std::string high = infinite ? "infinite" : numberText(d.gainHigh, digits);
   const std::string highDb =
-      std::isinf(d.gainHigh) ? "infinite" : numberText(20.0 * std::log10(d.gainHigh), digits);
+      infinite ? "infinite" : numberText(20.0 * std::log10(d.gainHigh), digits);
   const std::string lowDb =
       d.gainLow > 0.0 ? numberText(20.0 * std::log10(d.gainLow), digits) : "-infinite";
+  // Where |S - T| peaks, the disk margin is reached.
   writeList(out, "disk margin:",
-            {numberText(d.alpha, digits) + ": gain from " + numberText(d.gainLow, digits) + " to " +
-             high + " (" + lowDb + " to " + highDb + " dB), phase +/- " +
-             numberText(d.phaseDegrees, digits) + " deg"});
+            {numberText(d.alpha, digits) + (d.w ? " at " + frequencyText(*d.w, digits) : "")});
+  writeList(
+      out, "gain range:",
+      {numberText(d.gainLow, digits) + " to " + high + " (" + lowDb + " to " + highDb + " dB)"});
+  writeList(out, "phase range:", {"+/- " + numberText(d.phaseDegrees, digits) + " deg"});
 }
 
 }  // namespace

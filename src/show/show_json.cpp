@@ -99,7 +99,8 @@ std::string loopJsonDocument(const LoopReport& report) {
   loop["disk_margin"] = {{"alpha", c.disk.alpha},
                          {"gain_low", c.disk.gainLow},
                          {"gain_high", c.disk.gainHigh},
-                         {"phase_degrees", c.disk.phaseDegrees}};
+                         {"phase_degrees", c.disk.phaseDegrees},
+                         {"w", c.disk.w ? Json(*c.disk.w) : Json(nullptr)}};
   loop["whole"] = {{"poles", points(report.whole.eigenvalues)},
                    {"stability", stabilityName(report.whole.verdict.stability)}};
   Json doc;

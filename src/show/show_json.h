@@ -32,6 +32,7 @@ std::string jsonDocument(const StateSpace& system, const SignalNames& names,
 //             "peak_s": {"gain": abs, "db": dB, "w": rad/s or null for infinity} or null,
 //             "peak_t": the same, "bandwidth": rad/s or null,
 //             "disk_margin": {"alpha": a, "gain_low": g, "gain_high": g or null for
-//                             infinity, "phase_degrees": deg},
+//                             infinity, "phase_degrees": deg, "w": where |S - T|
+//                             peaks, rad/s, or null},
 //             "whole": {"poles": [[re, im], ...], "stability": ...}}}
 std::string loopJsonDocument(const LoopReport& report);

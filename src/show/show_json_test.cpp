@@ -61,4 +61,31 @@ TEST(ShowJson, ANameThatIsNotUtf8DoesNotStopTheDocument) {
   EXPECT_EQ(doc["inputs"][0], "R\xef\xbf\xbd");
 }
 
+TEST(ShowJson, TheLoopDocument) {
+  LoopReport report;
+  report.block = "P";
+  report.loop = {0, 0, {2.0, {}, {0.0, -1.0}}, std::numeric_limits<double>::infinity()};
+  report.margins.gain = {{0.0, 2.0, 6.0}};
+  report.margins.smallestGain = 0;
+  report.margins.phase = {{1.5, 30.0, 0.25}, {3.0, -20.0, std::nullopt}};
+  report.margins.smallestPhase = 1;
+  report.closed.poles = {C(-1.0, 2.0), C(-1.0, -2.0)};
+  report.closed.peakS = PeakGain{10.0, 2.0};
+  report.closed.bandwidth = 4.0;
+  report.closed.disk = diskMarginOf(2.0);
+  report.closed.disk.w = std::numeric_limits<double>::infinity();
+  report.whole.eigenvalues = {-2.0};
+  EXPECT_EQ(loopJsonDocument(report),
+            R"({"loop":{"block":"P","gain":2.0,"zeros":[],"poles":[[0.0,0.0],[-1.0,0.0]],)"
+            R"("dc_gain":null,"gain_margins":[{"w":0.0,"gain":2.0,"db":6.0}],)"
+            R"("smallest_gain_margin":{"w":0.0,"gain":2.0,"db":6.0},)"
+            R"("phase_margins":[{"w":1.5,"degrees":30.0,"delay":0.25},)"
+            R"({"w":3.0,"degrees":-20.0,"delay":null}],)"
+            R"("smallest_phase_margin":{"w":3.0,"degrees":-20.0,"delay":null},)"
+            R"("closed_loop":{"stability":"stable","poles":[[-1.0,2.0],[-1.0,-2.0]]},)"
+            R"("peak_s":{"gain":10.0,"db":20.0,"w":2.0},"peak_t":null,"bandwidth":4.0,)"
+            R"("disk_margin":{"alpha":2.0,"gain_low":0.0,"gain_high":null,"phase_degrees":90.0,)"
+            R"("w":null},"whole":{"poles":[[-2.0,0.0]],"stability":"stable"}}})");
+}
+
 }  // namespace

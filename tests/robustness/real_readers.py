@@ -7,7 +7,10 @@ must turn the a, b, c, d of two of them into the transfer functions that their
 closed loops give when worked out by hand. With --show, zorvante-show --json
 --tf must describe the bundled examples as Octave control does: each channel
 as zpk(minreal(ss(a, b, c, d))), made minimal, gives it, the poles as pole and
-the DC gains as dcgain.
+the DC gains as dcgain; and zorvante-show --loop must give the smallest gain
+and phase margins, with their frequencies, that Octave control's margin gives
+for the same loop transfer, a chain of FUNCTION blocks that zorvante turns
+into a MAT-file on its own (this Octave has no allmargin).
 
 With --names-writer, a program run as PROGRAM [ARG...] DIAGRAM MATFILE (each
 ARG given as --names-writer-arg=ARG) that writes the MAT-file with the
@@ -74,6 +77,85 @@ NAMED = {
         (["u", "v"], ["x", "y"], [])),
 }
 TEXT_NAMES = ["inputs", "outputs", "states"]
+
+# Loops of a chain of FUNCTION blocks, each with its factor lines: closed by a
+# summer E + R - (the last block) for zorvante-show --loop, and open from an
+# INPUT for Octave's margin. Each has its phase crossovers on one side of
+# 0 dB, where Octave's choice of the smallest gain margin and the nearest to
+# 0 dB are the same.
+MARGIN_LOOPS = {
+    "textbook": [("P", ["INTEGRATOR", "POLE -1", "POLE -2"])],
+    "lead_compensator": [("C", ["CONSTANT 10", "NUMTAU 1", "DENTAU 0.1"]),
+                         ("G", ["INTEGRATOR", "INTEGRATOR"])],
+    "type_0": [("P", ["CONSTANT 20", "POLE -1", "POLE -2", "POLE -3"])],
+    "non_minimum_phase": [("C", ["CONSTANT 4"]), ("P", ["NUMTAU -1", "POLE -1", "POLE -2"])],
+    "sensor_lag": [("G", ["CONSTANT 2", "ZERO -3", "POLE -1 2"]), ("H", ["DENTAU 0.1"])],
+}
+
+
+def margin_loop_texts(chain):
+    """The closed diagram and the open one of a chain."""
+    def blocks(first):
+        lines, source = [], first
+        for name, factors in chain:
+            lines += ["FUNCTION %s %s" % (name, source)] + factors
+            source = name
+        return lines
+    last = chain[-1][0]
+    closed = ["INPUT R", "SUMMER E + R - " + last] + blocks("E") + ["OUTPUT Y " + last]
+    opened = ["INPUT U"] + blocks("U") + ["OUTPUT Y " + last]
+    return "".join(l + "\r\n" for l in closed), "".join(l + "\r\n" for l in opened)
+
+
+def margin_loops(zorvante, show, work):
+    """(name, open loop's MAT-file, zorvante-show --loop's document) of each loop."""
+    loops = []
+    for name, chain in sorted(MARGIN_LOOPS.items()):
+        closed, opened = margin_loop_texts(chain)
+        folder = new_folder(work, "margin-" + name)
+        made = convert(zorvante, folder, opened)
+        path = os.path.join(folder, "closed.dia")
+        with open(path, "w", newline="") as f:
+            f.write(closed)
+        result = run([show, "--loop", chain[-1][0], "--diagram", path, "--json"], cwd=folder)
+        if made.returncode != 1 or result.returncode != 0:
+            raise ReaderError("%s: zorvante %d, zorvante-show --loop %d: %s" % (
+                name, made.returncode, result.returncode, result.stderr.decode("latin-1")))
+        loops.append((name, os.path.join(folder, "out.mat"), json.loads(result.stdout)["loop"]))
+    return loops
+
+
+def octave_margin_script(k, path):
+    return [
+        "try",
+        "  s = load('-mat4-binary', '%s');" % path,
+        "  [g, p, wg, wp] = margin(ss(s.a, s.b, s.c, s.d));",
+        "  emit('MRG', %d, 'margin', [g, p, wg, wp]);" % k,
+        "catch e",
+        FAIL_LINE % k,
+        "end",
+    ]
+
+
+def check_margins(label, doc, got):
+    """The smallest margins of zorvante-show --loop against Octave's margin:
+    gain margin, phase margin, and their frequencies (Inf and NaN for none)."""
+    if "margin" not in got:
+        raise ReaderError("octave control: %s: no margin" % label)
+    gain, phase, w_gain, w_phase = got["margin"][1]
+    # Octave's phase margins lie in (0, 360], zorvante-show's in (-180, 180].
+    if phase > 180:
+        phase -= 360
+    gm, pm = doc["smallest_gain_margin"], doc["smallest_phase_margin"]
+    if numpy.isinf(gain) != (gm is None) or (gm is not None and not (
+            abs(gm["gain"] - gain) <= OCTAVE_TOL * gain and
+            abs(gm["w"] - w_gain) <= OCTAVE_TOL * w_gain)):
+        raise ReaderError("octave control: %s: gain margin %r at %r rad/s, zorvante-show says %s"
+                          % (label, gain, w_gain, gm))
+    if numpy.isnan(w_phase) != (pm is None) or (pm is not None and not (
+            abs(pm["degrees"] - phase) <= 1e-5 and abs(pm["w"] - w_phase) <= OCTAVE_TOL * w_phase)):
+        raise ReaderError("octave control: %s: phase margin %r at %r rad/s, zorvante-show says %s"
+                          % (label, phase, w_phase, pm))
 
 NAMES = ["a", "b", "c", "d"]
 # How an Octave block reports its error, for the file or example k.
@@ -196,7 +278,7 @@ def check_octave_text(label, got, want):
             raise ReaderError("octave: %s: %s holds %r, expected %r" % (label, name, text, rows))
 
 
-def octave_script(files, transfer_files, shown=(), named=()):
+def octave_script(files, transfer_files, shown=(), named=(), margins=()):
     """One script that prints every matrix of every file, and the transfer
     function of each model, as lines: KIND INDEX NAME ROWS COLS VALUES..."""
     lines = [
@@ -230,6 +312,8 @@ def octave_script(files, transfer_files, shown=(), named=()):
         ]
     for k, (_, path, doc) in enumerate(shown):
         lines += octave_zpk_script(k, path, len(doc["outputs"]), len(doc["inputs"]))
+    for k, (_, path, _) in enumerate(margins):
+        lines += octave_margin_script(k, path)
     lines += octave_text_script(named)
     return "\n".join(lines) + "\n"
 
@@ -429,6 +513,7 @@ def main():
                     files.append((name, path, expected_records(DIAGRAMS[name][1])))
             transfers = [(name, path) for name, path in own if DIAGRAMS[name][2] is not None]
             shown = shown_examples(zorvante, os.path.abspath(args.show), work) if args.show else []
+            loops = margin_loops(zorvante, os.path.abspath(args.show), work) if args.show else []
             for label, path, want in files:
                 check_scipy(label, path, want)
             writer = [os.path.abspath(args.names_writer)] + args.names_writer_arg \
@@ -440,7 +525,7 @@ def main():
             script = os.path.join(work, "read_all.m")
             with open(script, "w") as f:
                 f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers],
-                                      shown, [path for _, path in named]))
+                                      shown, [path for _, path in named], loops))
             octave = run_octave(script)
             for k, (label, _, want) in enumerate(files):
                 got = octave.get(("MAT", k), {})
@@ -455,15 +540,18 @@ def main():
                 check_transfer(name, num, den, want_num, want_den)
             for k, (name, _, doc) in enumerate(shown):
                 check_against_octave(name, doc, octave.get(("ZPK", k), {}))
+            for k, (name, _, doc) in enumerate(loops):
+                check_margins(name, doc, octave.get(("MRG", k), {}))
             for k, (name, _) in enumerate(named):
                 check_octave_text(name, octave.get(("TXT", k), {}), NAMED[name][1])
     except (ReaderError, CaseError) as e:
         print("FAIL real readers: %s" % e)
         return 1
     print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s;"
-          " %d examples described by zorvante-show as by Octave control; names of %d files"
+          " %d examples described by zorvante-show as by Octave control; margins of %d loops as"
+          " Octave's margin gives them; names of %d files"
           % (len(files), len(produced), ", ".join(name for name, _ in transfers), len(shown),
-             len(named)))
+             len(loops), len(named)))
     return 0
 
 
