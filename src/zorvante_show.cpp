@@ -58,6 +58,9 @@ int showLoop(const ShowOptions& options) {
   if (!options.matFile.empty()) {
     Result<SystemFile> read = readSystemFile(options.matFile);
     if (!read.ok()) return failed(options.matFile + ": " + read.error());
+    for (const std::string& note : read->notes) {
+      std::cerr << showProgram().name << ": " << options.matFile << ": " << note << '\n';
+    }
     if (!read->system)
       return failed(options.matFile + ": no system: the variables a, b, c and d are not all there");
     Status fits = namesFit(loop->names, *options.diagram, *read->system, options.matFile);
