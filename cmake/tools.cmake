@@ -134,6 +134,13 @@ if(BUILD_TESTING)
            COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_plot_pictures.py
                    --zorvante $<TARGET_FILE:zorvante> --plot $<TARGET_FILE:zorvante-plot>
                    --dot $<TARGET_FILE:zorvante-dot>)
+  # The charts of a loop opened at a block: their numbers against the loop
+  # worked out in mpmath from the diagram's factors, their pictures, their
+  # refusals.
+  add_test(NAME tools.loop_charts
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_loop_charts.py
+                   --plot $<TARGET_FILE:zorvante-plot>)
+  set_tests_properties(tools.loop_charts PROPERTIES TIMEOUT 300)
 
   # What `make install` puts in place.
   add_test(NAME tools.install

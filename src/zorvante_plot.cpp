@@ -1,7 +1,11 @@
 // zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T] [--freq W1:W2]
 //               [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat
+// zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity])
+//               --loop X --diagram DIAGRAM [--freq W1:W2] [--points N] [-o FILE]
+//               [--data] [FILE.mat]
 // Draws the step response or the Bode diagram of the system a, b, c, d in a
-// MAT-file with gnuplot, or writes the numbers as CSV.
+// MAT-file with gnuplot, or a chart of the loop of a diagram opened at a
+// block; or writes the numbers as CSV.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -11,6 +15,7 @@
 #include "analysis/analysis.h"
 #include "plot/channel_choice.h"
 #include "plot/gnuplot_runner.h"
+#include "plot/loop_plot.h"
 #include "plot/picture_target.h"
 #include "plot/plot_data.h"
 #include "plot/plot_numbers.h"
@@ -84,7 +89,36 @@ Result<std::string> drawOrPrint(const PlotOptions& options, const StateSpace& sy
   return bodeScript(*response, choice, labels, format);
 }
 
+// Runs gnuplot on `script` and writes the picture to `target`.
+int drawPicture(const std::string& script, const std::string& target, const std::string& what) {
+  Result<std::string> picture = runGnuplot(script);
+  if (!picture.ok()) return failed(picture.error());
+  int error = writeWholeFile(target, [&picture](FILE* file) {
+    return std::fwrite(picture->data(), 1, picture->size(), file) == picture->size();
+  });
+  if (error != 0) return failed("cannot write " + target + ": " + std::strerror(error));
+  std::cout << what << " drawn in " << target << std::endl;
+  return kToolDone;
+}
+
+int plotLoop(const PlotOptions& options) {
+  const std::string target = options.output.value_or(defaultPictureName(options));
+  if (!options.data) {
+    Status safe = checkPictureTarget(target, options.matFile, options.diagram);
+    if (!safe.ok()) return failed(safe.error());
+  }
+  const PictureFormat format = pictureFormat(target).value_or(PictureFormat::kPng);
+  Result<std::string> made = loopPlot(options, format, std::cerr);
+  if (!made.ok()) return failed(made.error());
+  if (options.data) {
+    std::cout << *made << std::flush;
+    return kToolDone;
+  }
+  return drawPicture(*made, target, loopChartName(options));
+}
+
 int plot(const PlotOptions& options) {
+  if (options.loop) return plotLoop(options);
   const std::string target =
       options.output.value_or(defaultPictureName(options.matFile, options.kind));
   if (!options.data) {
@@ -122,15 +156,8 @@ int plot(const PlotOptions& options) {
   if (!script.ok()) return failed(script.error());
   if (options.data) return kToolDone;
 
-  Result<std::string> picture = runGnuplot(*script);
-  if (!picture.ok()) return failed(picture.error());
-  int error = writeWholeFile(target, [&picture](FILE* file) {
-    return std::fwrite(picture->data(), 1, picture->size(), file) == picture->size();
-  });
-  if (error != 0) return failed("cannot write " + target + ": " + std::strerror(error));
-  std::cout << (options.kind == PlotKind::kStep ? "Step response" : "Bode diagram") << " drawn in "
-            << target << std::endl;
-  return kToolDone;
+  return drawPicture(*script, target,
+                     options.kind == PlotKind::kStep ? "Step response" : "Bode diagram");
 }
 
 }  // namespace

@@ -112,9 +112,16 @@ Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& c
   return numbers;
 }
 
-Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,
-                                      const PlotRequest& request) {
-  const StateSpace chosen = chosenSystem(system, choice);
+namespace {
+
+// The Bode numbers of `chosen`, a part of `system`: on the grid asked for
+// or the default, the phase aligned to its track. With `vouched` every
+// sample shown is checked by vouchedFrequencyResponse, and refused with the
+// reason when it cannot be vouched for, its channels called `vouched`; the
+// track only picks multiples of 360 degrees.
+Result<FrequencyResponse> frequencyNumbers(const StateSpace& system, const StateSpace& chosen,
+                                           const PlotRequest& request, long long channels,
+                                           const std::vector<std::string>* vouched) {
   std::vector<std::complex<double>> roots = poles(system), zeros = channelZeros(chosen);
   const std::pair<double, double> standard = defaultFrequencyRange(roots, zeros);
   roots.insert(roots.end(), zeros.begin(), zeros.end());
@@ -127,20 +134,38 @@ Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelCho
                             : request.points
                                 ? logSpaced(range.first, range.second, count)
                                 : bodeFrequencies(range.first, range.second, count, roots);
-  Status size =
-      plotSize(static_cast<int>(w.size()), static_cast<long long>(choice.channels.size()));
+  Status size = plotSize(static_cast<int>(w.size()), channels);
   if (!size.ok()) return size.failure();
   const Eigen::VectorXd trackW = phaseTrackFrequencies(grid, range.first, range.second);
   Result<FrequencyResponse> track = vouchedResponse(chosen, trackW);
   if (!track.ok()) return track.failure();
   // The default grid is the track's but for its two lowest frequencies.
-  Result<FrequencyResponse> response = asked ? vouchedResponse(chosen, w) : withoutFirst(*track, 2);
+  Result<FrequencyResponse> response = vouched ? vouchedFrequencyResponse(chosen, w, *vouched)
+                                       : asked ? vouchedResponse(chosen, w)
+                                               : withoutFirst(*track, 2);
   if (!response.ok()) return response.failure();
   const Eigen::MatrixXd phases = phaseTrack(trackW, track->magnitudeDb, track->phaseDeg);
   for (Eigen::Index k = 0; k < response->phaseDeg.cols(); ++k) {
     alignPhase(response->phaseDeg.col(k), response->w, trackW, phases.col(k));
   }
+  return response;
+}
+
+}  // namespace
+
+Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,
+                                      const PlotRequest& request) {
+  const StateSpace chosen = chosenSystem(system, choice);
+  Result<FrequencyResponse> response = frequencyNumbers(
+      system, chosen, request, static_cast<long long>(choice.channels.size()), nullptr);
+  if (!response.ok()) return response;
   response->magnitudeDb = picked(response->magnitudeDb, choice);
   response->phaseDeg = picked(response->phaseDeg, choice);
   return response;
+}
+
+Result<FrequencyResponse> loopNumbers(const StateSpace& system, const PlotRequest& request,
+                                      const std::vector<std::string>& names) {
+  return frequencyNumbers(system, system, request,
+                          static_cast<long long>(system.inputs()) * system.outputs(), &names);
 }

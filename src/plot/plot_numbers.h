@@ -42,3 +42,10 @@ Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& c
 // degrees of its track (plot/phase_reference.h).
 Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,
                                       const PlotRequest& request);
+
+// The same for a system of its own, all its channels, every sample shown
+// vouched for (vouchedFrequencyResponse) or the whole refused, naming the
+// channel by `names`: the loop transfer of a loop, or its sensitivities S
+// and T.
+Result<FrequencyResponse> loopNumbers(const StateSpace& system, const PlotRequest& request,
+                                      const std::vector<std::string>& names);

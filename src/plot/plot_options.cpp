@@ -10,24 +10,33 @@ namespace {
 // The usage line, and the lines of --help after it.
 const char kPlotUsage[] =
     "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
-    "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat";
+    "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
+    "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) --loop X "
+    "--diagram DIAGRAM [--no-limits] [--freq W1:W2] [--points N] [-o FILE] [--data] [FILE.mat]";
 
 const char kPlotHelp[] =
-    "Draws the system a, b, c, d of a MAT-file with gnuplot.\n"
+    "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
+    "  --nyquist          the loop's Nyquist chart, with a panel around -1\n"
+    "  --nichols          the loop's gain (dB) against its phase, with M-circles\n"
+    "  --loop X           the loop opened at block X of DIAGRAM (FILE.mat only names the\n"
+    "                     picture); with --bode the loop's Bode diagram\n"
+    "  --margins          --bode --loop: the gain and phase margins marked\n"
+    "  --sensitivity      --bode --loop: |S| and |T| of the loop closed at X\n"
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT and OUTPUT blocks\n"
     "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
-    "  --freq W1:W2       --bode: from W1 to W2 rad/s (default: two decades beyond the\n"
-    "                     poles and zeros)\n"
+    "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
+    "                     decades beyond the poles and zeros)\n"
     "  --points N         times or frequencies (default: 500 for --step, more to give each\n"
     "                     oscillation 8 a period, up to 20000; 400 for --bode, and more\n"
     "                     around each sharp peak or notch)\n"
     "  --channel OUT/IN   only the response of output OUT to input IN; again for more\n"
     "                     (default: all, up to 16 panels in a picture)\n"
-    "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name with\n"
-    "                     -step.png or -bode.png)\n"
+    "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name, or\n"
+    "                     for a loop without it DIAGRAM's, with -step.png, -bode.png,\n"
+    "                     -nyquist.png, -nichols.png, -margins.png or -sensitivity.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n";
 
 std::string lower(std::string text) {
@@ -66,6 +75,9 @@ Status setValue(const std::string& option, const std::string& value, PlotOptions
   if (option == "--diagram") {
     if (value.empty()) return Failure{"--diagram needs a value"};
     o.diagram = value;
+  } else if (option == "--loop") {
+    if (value.empty()) return Failure{"--loop needs a block's name"};
+    o.loop = value;
   } else if (option == "--time") {
     if (!(o.time = positive(value))) {
       return Failure{"--time: expected a number of seconds above 0, got " + quote(value)};
@@ -102,11 +114,46 @@ Status setValue(const std::string& option, const std::string& value, PlotOptions
   return {};
 }
 
+// The kinds of plot given, by their options' names.
+std::vector<std::string> givenKinds(const CommandLine& commandLine) {
+  std::vector<std::string> kinds;
+  for (const char* kind : {"--step", "--bode", "--nyquist", "--nichols"}) {
+    if (commandLine.has(kind)) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+PlotKind kindOf(const std::string& option) {
+  if (option == "--bode") return PlotKind::kBode;
+  if (option == "--nyquist") return PlotKind::kNyquist;
+  if (option == "--nichols") return PlotKind::kNichols;
+  return PlotKind::kStep;
+}
+
+// The options of a loop's plot that fit together.
+Status loopConflicts(const PlotOptions& o, const std::string& kind, bool margins,
+                     bool sensitivity) {
+  const bool loopKind = o.kind == PlotKind::kNyquist || o.kind == PlotKind::kNichols;
+  if (loopKind && !o.loop) return Failure{kind + " needs --loop X, the block to open the loop at"};
+  if (o.loop && o.kind == PlotKind::kStep)
+    return Failure{"--loop is for --bode, --nyquist and --nichols"};
+  if (margins && sensitivity) return Failure{"--margins and --sensitivity exclude each other"};
+  const char* mark = margins ? "--margins" : "--sensitivity";
+  if ((margins || sensitivity) && (o.kind != PlotKind::kBode || !o.loop)) {
+    return Failure{std::string(mark) + " is for --bode --loop X"};
+  }
+  if (o.loop && !o.diagram) return Failure{"--loop needs --diagram DIAGRAM, the diagram it opens"};
+  if (o.loop && !o.channels.empty())
+    return Failure{"--channel is for a MAT-file's system; a loop has one"};
+  return {};
+}
+
 // The options that fit together.
-Status conflicts(const PlotOptions& o, bool step, bool bode) {
-  if (step && bode) return Failure{"--step and --bode exclude each other"};
-  if (!step && !bode) return Failure{"--step or --bode is needed"};
-  if (o.time && bode) return Failure{"--time is for --step; --bode takes --freq"};
+Status conflicts(const PlotOptions& o, const std::vector<std::string>& kinds) {
+  if (kinds.size() > 1) return Failure{kinds[0] + " and " + kinds[1] + " exclude each other"};
+  if (kinds.empty()) return Failure{"--step, --bode, --nyquist or --nichols is needed"};
+  const bool step = o.kind == PlotKind::kStep;
+  if (o.time && !step) return Failure{"--time is for --step; " + kinds[0] + " takes --freq"};
   if (o.freqLow && step) return Failure{"--freq is for --bode; --step takes --time"};
   if (o.output && o.data) return Failure{"--data writes to standard output; it takes no -o"};
   return {};
@@ -121,6 +168,11 @@ const ProgramInfo& plotProgram() {
       kPlotHelp,
       {{"--step", false, ""},
        {"--bode", false, ""},
+       {"--nyquist", false, ""},
+       {"--nichols", false, ""},
+       {"--loop", true, ""},
+       {"--margins", false, ""},
+       {"--sensitivity", false, ""},
        {"--diagram", true, ""},
        {"--time", true, ""},
        {"--freq", true, ""},
@@ -135,24 +187,35 @@ const ProgramInfo& plotProgram() {
 
 Result<PlotOptions> plotOptions(const CommandLine& commandLine) {
   PlotOptions o;
-  bool step = false, bode = false;
+  bool margins = false, sensitivity = false;
   for (const GivenOption& option : commandLine.options) {
-    if (option.name == "--step") {
-      step = true;
-    } else if (option.name == "--bode") {
-      bode = true;
+    if (option.name == "--step" || option.name == "--bode" || option.name == "--nyquist" ||
+        option.name == "--nichols") {
+      continue;  // the kinds, below
     } else if (option.name == "--data") {
       o.data = true;
     } else if (option.name == "--no-limits") {
       o.noLimits = true;
+    } else if (option.name == "--margins") {
+      margins = true;
+    } else if (option.name == "--sensitivity") {
+      sensitivity = true;
     } else {
       Status set = setValue(option.name, *option.value, o);
       if (!set.ok()) return set.failure();
     }
   }
-  o.kind = bode ? PlotKind::kBode : PlotKind::kStep;
-  Status fit = conflicts(o, step, bode);
+  const std::vector<std::string> kinds = givenKinds(commandLine);
+  if (!kinds.empty()) o.kind = kindOf(kinds[0]);
+  Status fit = conflicts(o, kinds);
   if (!fit.ok()) return fit.failure();
+  fit = loopConflicts(o, kinds[0], margins, sensitivity);
+  if (!fit.ok()) return fit.failure();
+  o.loopBode = margins       ? LoopBode::kMargins
+               : sensitivity ? LoopBode::kSensitivity
+                             : LoopBode::kPlain;
+  // A loop is drawn from its diagram; a MAT-file beside it only names the picture.
+  if (o.loop && commandLine.operands.empty()) return o;
   Result<std::string> file = oneOperand(commandLine, "MAT-file");
   if (!file.ok()) return file.failure();
   o.matFile = *file;
@@ -171,6 +234,28 @@ std::string defaultPictureName(const std::string& matFile, PlotKind kind) {
   std::string stem = matFile;
   if (endsWith(lower(stem), ".mat")) stem.resize(stem.size() - 4);
   return stem + (kind == PlotKind::kStep ? "-step.png" : "-bode.png");
+}
+
+std::string defaultPictureName(const PlotOptions& options) {
+  if (!options.loop) return defaultPictureName(options.matFile, options.kind);
+  std::string stem = options.matFile;
+  if (endsWith(lower(stem), ".mat")) {
+    stem.resize(stem.size() - 4);
+  } else if (stem.empty()) {
+    stem = *options.diagram == "-" ? "loop" : *options.diagram;
+    if (endsWith(lower(stem), ".dia")) stem.resize(stem.size() - 4);
+  }
+  switch (options.kind) {
+    case PlotKind::kNyquist:
+      return stem + "-nyquist.png";
+    case PlotKind::kNichols:
+      return stem + "-nichols.png";
+    default:
+      break;
+  }
+  if (options.loopBode == LoopBode::kMargins) return stem + "-margins.png";
+  if (options.loopBode == LoopBode::kSensitivity) return stem + "-sensitivity.png";
+  return stem + "-bode.png";
 }
 
 Status plotSize(int points, long long channels) {

@@ -2,6 +2,9 @@
 //   zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T]
 //                 [--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE]
 //                 [--data] FILE.mat
+//   zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity])
+//                 --loop X --diagram DIAGRAM [--freq W1:W2] [--points N]
+//                 [-o FILE] [--data] [FILE.mat]
 #pragma once
 
 #include <optional>
@@ -12,14 +15,19 @@
 #include "support/program_front.h"
 #include "support/result.h"
 
-enum class PlotKind { kStep, kBode };
+enum class PlotKind { kStep, kBode, kNyquist, kNichols };
+
+// What a Bode diagram of a loop (--bode --loop X) adds to it.
+enum class LoopBode { kPlain, kMargins, kSensitivity };
 
 // What gnuplot draws into, told by the picture file's name.
 enum class PictureFormat { kPng, kSvg, kPdf };
 
 struct PlotOptions {
   PlotKind kind = PlotKind::kStep;
-  std::string matFile;
+  std::string matFile;                   // empty for a loop drawn from its diagram alone
+  std::optional<std::string> loop;       // --loop X: the block at which the loop is opened
+  LoopBode loopBode = LoopBode::kPlain;  // --margins, --sensitivity
   std::optional<std::string> diagram;
   bool noLimits = false;                    // the diagram as large as zorvante --no-limits takes
   std::optional<double> time;               // seconds, > 0
@@ -60,3 +68,9 @@ std::optional<PictureFormat> pictureFormat(const std::string& name);
 // The MAT-file's name without ".mat" (in any letter case), and "-step.png" or
 // "-bode.png": servo.mat gives servo-step.png beside it.
 std::string defaultPictureName(const std::string& matFile, PlotKind kind);
+
+// The same for any plot: a loop's "-nyquist.png", "-nichols.png",
+// "-margins.png" or "-sensitivity.png" (its plain Bode diagram
+// "-bode.png"), after the MAT-file's name or, without one, the diagram's
+// without ".dia".
+std::string defaultPictureName(const PlotOptions& options);

@@ -66,8 +66,8 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
     const char* error;
   };
   const Case cases[] = {
-      {{}, "--step or --bode is needed"},
-      {{"x.mat"}, "--step or --bode is needed"},
+      {{}, "--step, --bode, --nyquist or --nichols is needed"},
+      {{"x.mat"}, "--step, --bode, --nyquist or --nichols is needed"},
       {{"--step", "--bode", "x.mat"}, "--step and --bode exclude each other"},
       {{"--step"}, "no MAT-file named"},
       {{"--step", "a.mat", "b.mat"}, "one MAT-file only, got 2"},
@@ -124,6 +124,33 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
       {{"--step", "--channel=", "x.mat"},
        "--channel: expected OUT/IN, an output and an input, got ''"},
       {{"--step", "x.mat", "--channel"}, "--channel needs a value"},
+      // A loop's charts.
+      {{"--nyquist", "--nichols", "--loop", "P", "--diagram", "d.dia"},
+       "--nyquist and --nichols exclude each other"},
+      {{"--bode", "--nyquist", "--loop", "P", "--diagram", "d.dia"},
+       "--bode and --nyquist exclude each other"},
+      {{"--nyquist", "--diagram", "d.dia", "x.mat"},
+       "--nyquist needs --loop X, the block to open the loop at"},
+      {{"--nichols", "x.mat"}, "--nichols needs --loop X, the block to open the loop at"},
+      {{"--nyquist", "--loop", "P"}, "--loop needs --diagram DIAGRAM, the diagram it opens"},
+      {{"--bode", "--loop", "P", "x.mat"}, "--loop needs --diagram DIAGRAM, the diagram it opens"},
+      {{"--step", "--loop", "P", "--diagram", "d.dia"},
+       "--loop is for --bode, --nyquist and --nichols"},
+      {{"--nyquist", "--loop=", "--diagram", "d.dia"}, "--loop needs a block's name"},
+      {{"--bode", "--margins", "x.mat"}, "--margins is for --bode --loop X"},
+      {{"--nyquist", "--margins", "--loop", "P", "--diagram", "d.dia"},
+       "--margins is for --bode --loop X"},
+      {{"--step", "--sensitivity", "x.mat"}, "--sensitivity is for --bode --loop X"},
+      {{"--bode", "--margins", "--sensitivity", "--loop", "P", "--diagram", "d.dia"},
+       "--margins and --sensitivity exclude each other"},
+      {{"--nyquist", "--time", "2", "--loop", "P", "--diagram", "d.dia"},
+       "--time is for --step; --nyquist takes --freq"},
+      {{"--nichols", "--loop", "P", "--diagram", "d.dia", "--channel", "Y/R"},
+       "--channel is for a MAT-file's system; a loop has one"},
+      {{"--nyquist", "--loop", "P", "--diagram", "d.dia", "a.mat", "b.mat"},
+       "one MAT-file only, got 2"},
+      {{"--nyquist", "--loop", "P", "--diagram", "d.dia", "--data", "-o", "x.png"},
+       "--data writes to standard output; it takes no -o"},
   };
   for (const Case& c : cases) {
     Result<PlotOptions> p = parsePlotOptions(c.args);
@@ -177,6 +204,55 @@ TEST(PlotOptions, BoundsThePointsTimesTheChannels) {
   for (const auto& c : cases) {
     EXPECT_EQ(plotSize(c.points, c.channels).error(), c.error) << c.points << " x " << c.channels;
   }
+}
+
+// A loop's charts: the diagram is enough, a MAT-file beside it names the
+// picture; each kind its own default name.
+TEST(PlotOptions, ReadsALoopsChartWithOrWithoutItsMatFile) {
+  const struct {
+    std::vector<std::string> args;
+    PlotKind kind;
+    LoopBode bode;
+    std::string matFile, picture;
+  } cases[] = {
+      {{"--nyquist", "--loop", "P", "--diagram", "servo.dia"},
+       PlotKind::kNyquist,
+       LoopBode::kPlain,
+       "",
+       "servo-nyquist.png"},
+      {{"--nichols", "--loop=P", "--diagram", "dir/servo.DIA", "--no-limits"},
+       PlotKind::kNichols,
+       LoopBode::kPlain,
+       "",
+       "dir/servo-nichols.png"},
+      {{"--bode", "--margins", "--loop", "P", "--diagram", "servo.dia", "out/s.mat"},
+       PlotKind::kBode,
+       LoopBode::kMargins,
+       "out/s.mat",
+       "out/s-margins.png"},
+      {{"--bode", "--sensitivity", "--loop", "P", "--diagram", "servo"},
+       PlotKind::kBode,
+       LoopBode::kSensitivity,
+       "",
+       "servo-sensitivity.png"},
+      {{"--bode", "--loop", "P", "--diagram", "-"},
+       PlotKind::kBode,
+       LoopBode::kPlain,
+       "",
+       "loop-bode.png"},
+  };
+  for (const auto& c : cases) {
+    Result<PlotOptions> p = parsePlotOptions(c.args);
+    ASSERT_EQ(p.error(), "") << testing::PrintToString(c.args);
+    EXPECT_EQ(p->kind, c.kind) << testing::PrintToString(c.args);
+    EXPECT_EQ(p->loop, "P");
+    EXPECT_EQ(p->loopBode, c.bode) << testing::PrintToString(c.args);
+    EXPECT_EQ(p->matFile, c.matFile);
+    EXPECT_EQ(defaultPictureName(*p), c.picture);
+  }
+  Result<PlotOptions> p = parsePlotOptions({"--nichols", "--loop", "P", "--diagram", "d.dia"});
+  ASSERT_TRUE(p.ok());
+  EXPECT_TRUE(p->noLimits == false && !p->data && !p->output);
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ bool isPlain(char c) {
          (c != '\0' && std::strchr(" .,-_/:()+", c) != nullptr);
 }
 
-// A text of the picture, as it can be shown, as a gnuplot string.
+}  // namespace
+
 std::string label(const std::string& text) { return gnuplotString(shownText(text)); }
 
-// Every number exact, and gnuplot's own word for a value it should not draw.
 std::string dataNumber(double value) { return std::isfinite(value) ? exactNumber(value) : "NaN"; }
 
 void writeTerminal(std::ostream& out, PictureFormat format, PictureSize size) {
@@ -83,6 +83,8 @@ void writeTerminal(std::ostream& out, PictureFormat format, PictureSize size) {
   }
 }
 
+namespace {
+
 // The first column and then, for each chosen channel in turn, its value in
 // each of `columns`.
 void writeDataBlock(std::ostream& out, const Eigen::VectorXd& x,
@@ -98,7 +100,8 @@ void writeDataBlock(std::ostream& out, const Eigen::VectorXd& x,
   out << "EOD\n";
 }
 
-// A number of the script, short: positions on the screen.
+}  // namespace
+
 std::string fraction(double value) {
   std::ostringstream text;
   text.precision(6);
@@ -106,15 +109,12 @@ std::string fraction(double value) {
   return text.str();
 }
 
-// Where a panel goes, in fractions of the picture.
-struct Box {
-  double x, y, width, height;
-};
-
 void writeBox(std::ostream& out, const Box& box) {
   out << "set origin " << fraction(box.x) << "," << fraction(box.y) << "\nset size "
       << fraction(box.width) << "," << fraction(box.height) << "\n";
 }
+
+namespace {
 
 // The cell of the grid at `row`, `column` under the band of the title.
 Box cellBox(const ChannelChoice& choice, PictureSize size, int band, int row, int column) {
@@ -124,9 +124,10 @@ Box cellBox(const ChannelChoice& choice, PictureSize size, int band, int row, in
           height};
 }
 
+}  // namespace
+
 int band(size_t notes) { return kTitleBand + kNoteBand * static_cast<int>(notes); }
 
-// The title and the notes under it, drawn with the first panel only.
 void writeHeading(std::ostream& out, const PlotLabels& labels, PictureSize size) {
   double y = 1.0 - 16.0 / size.height;
   out << "set label 101 " << label(labels.title) << " at screen 0.5," << fraction(y)
@@ -142,6 +143,8 @@ void endHeading(std::ostream& out, const PlotLabels& labels) {
   for (size_t k = 0; k <= labels.notes.size(); ++k) out << "unset label " << 101 + k << "\n";
 }
 
+namespace {
+
 // One panel's plot of data column `column`; a column without a single
 // finite value, which gnuplot refuses to plot, says `empty` instead.
 void writePlot(std::ostream& out, const Eigen::MatrixXd& values, size_t channel, int column,
@@ -154,12 +157,14 @@ void writePlot(std::ostream& out, const Eigen::MatrixXd& values, size_t channel,
   out << "plot $data using 1:" << column << " with lines linewidth 2 notitle\n";
 }
 
-// Gridlines, no key (a panel's title names its one line), and the same
-// margins in every panel so that axes one above the other line up.
+}  // namespace
+
 void writeStyle(std::ostream& out) {
   out << "set grid xtics ytics mxtics lt 1 lc rgb '#c0c0c0' lw 0.5, lt 1 lc rgb '#e4e4e4' lw 0.5\n"
          "unset key\nset lmargin 11\nset rmargin 4\n";
 }
+
+namespace {
 
 // Phase ticks at 45 or 90 degrees when the panel's phases span a few of them.
 std::string phaseTicks(const Eigen::MatrixXd& phase, size_t channel) {

@@ -6,6 +6,7 @@
 // stability verdict). The picture goes to gnuplot's standard output.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,3 +53,27 @@ std::string gnuplotString(const std::string& text);
 // that is no part of well-formed UTF-8, becomes one '?'. The SVG terminal copies
 // both into its XML, which is then no XML; cairo cannot lay out either.
 std::string shownText(const std::string& text);
+
+// The pieces every picture's script is made of.
+
+// A text of the picture, as it can be shown, as a gnuplot string.
+std::string label(const std::string& text);
+// Every number exact, and gnuplot's own word for a value it should not draw.
+std::string dataNumber(double value);
+// A number of the script, short: positions on the screen.
+std::string fraction(double value);
+void writeTerminal(std::ostream& out, PictureFormat format, PictureSize size);
+// Where a panel goes, in fractions of the picture.
+struct Box {
+  double x, y, width, height;
+};
+void writeBox(std::ostream& out, const Box& box);
+// The height of the band above the panels for the title and `notes` lines.
+int band(size_t notes);
+// The title and the notes under it, drawn with the first panel only; then
+// ended after it.
+void writeHeading(std::ostream& out, const PlotLabels& labels, PictureSize size);
+void endHeading(std::ostream& out, const PlotLabels& labels);
+// Gridlines, no key (a panel's title names its one line), and the same
+// margins in every panel so that axes one above the other line up.
+void writeStyle(std::ostream& out);
