@@ -51,7 +51,7 @@ void printListing(const SystemFile& file, const SignalNames& names, int digits) 
 // FILE.mat's when one is given, which must fit the diagram.
 int showLoop(const ShowOptions& options) {
   const LoopRequest request{*options.loop, *options.diagram,
-                            DiagramLimits::choose(options.noLimits)};
+                            DiagramLimits::choose(options.noLimits), options.realisation};
   Result<LoopAt> loop = loopAt(request, std::cerr);
   if (!loop.ok()) return failed(loop.error());
   StateSpace whole = loop->whole;

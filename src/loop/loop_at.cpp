@@ -20,8 +20,9 @@ const char* const kLoopOutput = "(loop output)";
 StateSpace solvedSystem(const StateEqns& S) { return StateSpace{S.Ap, S.Bp, S.Gp, S.Hp}; }
 
 // Solves theBlocks as they stand; its messages go to `messages`.
-Result<StateSpace> solveBlocks(const std::string& diagram, std::ostream& messages) {
-  switch (theBlocks.solveStateEquations(messages)) {
+Result<StateSpace> solveBlocks(const std::string& diagram, std::ostream& messages,
+                               Realisation realisation) {
+  switch (theBlocks.solveStateEquations(messages, realisation)) {
     case Generation::kGenerated:
       return solvedSystem(*theBlocks.S);
     case Generation::kNotGenerated:
@@ -110,7 +111,7 @@ Result<LoopAt> loopAt(const LoopRequest& request, std::ostream& messages) {
     return Failure{diagram + ": " + request.block +
                    " is an INPUT or OUTPUT block; a loop opens at a FUNCTION or SUMMER block"};
   }
-  Result<StateSpace> whole = solveBlocks(diagram, messages);
+  Result<StateSpace> whole = solveBlocks(diagram, messages, request.realisation);
   if (!whole.ok()) return whole.failure();
   LoopAt result{request.block, StateSpace{}, std::move(*whole), diagramNames(theBlocks)};
 
@@ -118,7 +119,7 @@ Result<LoopAt> loopAt(const LoopRequest& request, std::ostream& messages) {
     BrokenLoop open(x);
     // Whatever it says was said of the whole diagram already.
     std::ostringstream quiet;
-    return solveBlocks(diagram, quiet);
+    return solveBlocks(diagram, quiet, request.realisation);
   }();
   if (!broken.ok()) return Failure{broken.error() + " once opened at " + request.block};
   result.loop = loopOf(*broken);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "diagram/named_signals.h"
+#include "statespace/realisation.h"
 #include "support/result.h"
 #include "system/state_space.h"
 #include "text/diagram_limits.h"
@@ -18,8 +19,8 @@ struct LoopRequest {
   std::string block;    // X, a FUNCTION or SUMMER block of the diagram
   std::string diagram;  // its file, "-" for standard input
   DiagramLimits limits = DiagramLimits::original();
-  // How the FUNCTION blocks are realised is the converter's choice; a field
-  // for it goes here, passed on to the solve like the limits.
+  // How the FUNCTION blocks become state equations, as zorvante --realisation.
+  Realisation realisation = Realisation::kCompanion;
 };
 
 struct LoopAt {

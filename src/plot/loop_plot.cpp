@@ -64,7 +64,8 @@ std::string loopChartName(const PlotOptions& options) {
 Result<std::string> loopPlot(const PlotOptions& options, PictureFormat format,
                              std::ostream& messages) {
   const std::string& block = *options.loop;
-  LoopRequest request{block, *options.diagram, DiagramLimits::choose(options.noLimits)};
+  LoopRequest request{block, *options.diagram, DiagramLimits::choose(options.noLimits),
+                      options.realisation};
   Result<LoopAt> loop = loopAt(request, messages);
   if (!loop.ok()) return loop.failure();
   const std::string where = *options.diagram + ": the loop at " + block + ": ";

@@ -9,10 +9,11 @@ namespace {
 
 // The usage line, and the lines of --help after it.
 const char kPlotUsage[] =
-    "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
-    "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
+    "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--realisation R] "
+    "[--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
     "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) --loop X "
-    "--diagram DIAGRAM [--no-limits] [--freq W1:W2] [--points N] [-o FILE] [--data] [FILE.mat]";
+    "--diagram DIAGRAM [--no-limits] [--realisation R] [--freq W1:W2] [--points N] [-o FILE] "
+    "[--data] [FILE.mat]";
 
 const char kPlotHelp[] =
     "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
@@ -26,6 +27,9 @@ const char kPlotHelp[] =
     "  --sensitivity      --bode --loop: |S| and |T| of the loop closed at X\n"
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT and OUTPUT blocks\n"
     "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
+    "  --realisation R    the diagram realised as zorvante --realisation R does (companion\n"
+    "                     or factors): generates a loop's system; the states' names are\n"
+    "                     the same either way\n"
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
     "                     decades beyond the poles and zeros)\n"
@@ -75,6 +79,10 @@ Status setValue(const std::string& option, const std::string& value, PlotOptions
   if (option == "--diagram") {
     if (value.empty()) return Failure{"--diagram needs a value"};
     o.diagram = value;
+  } else if (option == "--realisation") {
+    Result<Realisation> realisation = realisationNamed(value);
+    if (!realisation.ok()) return Failure{"--realisation: " + realisation.error()};
+    o.realisation = *realisation;
   } else if (option == "--loop") {
     if (value.empty()) return Failure{"--loop needs a block's name"};
     o.loop = value;
@@ -180,7 +188,8 @@ const ProgramInfo& plotProgram() {
        {"--channel", true, ""},
        {"-o", true, ""},
        {"--data", false, ""},
-       {"--no-limits", false, ""}},
+       {"--no-limits", false, ""},
+       {"--realisation", true, ""}},
   };
   return program;
 }

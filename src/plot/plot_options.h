@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "statespace/realisation.h"
 #include "support/command_line.h"
 #include "support/program_front.h"
 #include "support/result.h"
@@ -29,7 +30,9 @@ struct PlotOptions {
   std::optional<std::string> loop;       // --loop X: the block at which the loop is opened
   LoopBode loopBode = LoopBode::kPlain;  // --margins, --sensitivity
   std::optional<std::string> diagram;
-  bool noLimits = false;                    // the diagram as large as zorvante --no-limits takes
+  bool noLimits = false;  // the diagram as large as zorvante --no-limits takes
+  // How a loop's system is generated from the diagram, as zorvante --realisation.
+  Realisation realisation = Realisation::kCompanion;
   std::optional<double> time;               // seconds, > 0
   std::optional<double> freqLow, freqHigh;  // rad/s, 0 < low < high
   std::optional<int> points;                // 2 ... kMaxPoints

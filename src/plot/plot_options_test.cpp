@@ -32,6 +32,11 @@ TEST(PlotOptions, ReadsEveryOptionInAnyOrder) {
   EXPECT_TRUE(p->data);
   EXPECT_EQ(p->matFile, "--odd.mat");
   EXPECT_FALSE(p->time || p->points || p->output || p->diagram);
+  EXPECT_EQ(p->realisation, Realisation::kCompanion);
+
+  p = parsePlotOptions({"--nichols", "--realisation", "factors", "--loop", "P", "--diagram=d.dia"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->realisation, Realisation::kFactors);
 }
 
 // Every value also as --name=VALUE; -o only as -o FILE.
@@ -76,6 +81,8 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
       {{"--step", "x.mat", "--time"}, "--time needs a value"},
       {{"--step=1", "x.mat"}, "--step takes no value"},
       {{"--step", "--diagram=", "x.mat"}, "--diagram needs a value"},
+      {{"--nyquist", "--loop=P", "--diagram=d.dia", "--realisation=modal"},
+       "--realisation: unknown realisation modal (companion or factors)"},
       {{"--step", ""}, "empty MAT-file name"},
       {{"--step", "--time=-1", "x.mat"}, "--time: expected a number of seconds above 0, got '-1'"},
       {{"--step", "--time", "0", "x.mat"}, "--time: expected a number of seconds above 0, got '0'"},

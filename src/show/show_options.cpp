@@ -3,14 +3,16 @@
 const ProgramInfo& showProgram() {
   static const ProgramInfo program = {
       "zorvante-show",
-      "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] [--loop "
-      "BLOCK] "
-      "FILE.mat",
+      "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] [--tf] "
+      "[--json] [--loop BLOCK] FILE.mat",
       "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
       "  --long             15 significant digits instead of 6\n"
       "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
       "                     blocks (default: u1..., y1..., x1...)\n"
       "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
+      "  --realisation R    the diagram realised as zorvante --realisation R does (companion\n"
+      "                     or factors): generates the system for --loop; the states'\n"
+      "                     names are the same either way\n"
       "  --tf               instead, every transfer function with its zeros, poles and DC\n"
       "                     gain, the eigenvalues of a and the stability\n"
       "  --json             the system, its eigenvalues and stability (with --tf the\n"
@@ -24,7 +26,8 @@ const ProgramInfo& showProgram() {
        {"--tf", false, ""},
        {"--json", false, ""},
        {"--no-limits", false, ""},
-       {"--loop", true, ""}},
+       {"--loop", true, ""},
+       {"--realisation", true, ""}},
   };
   return program;
 }
@@ -43,6 +46,10 @@ Result<ShowOptions> showOptions(const CommandLine& commandLine) {
     } else if (option.name == "--diagram") {
       if (option.value->empty()) return Failure{"--diagram needs a value"};
       options.diagram = *option.value;
+    } else if (option.name == "--realisation") {
+      Result<Realisation> realisation = realisationNamed(*option.value);
+      if (!realisation.ok()) return Failure{"--realisation: " + realisation.error()};
+      options.realisation = *realisation;
     } else if (option.name == "--loop") {
       if (option.value->empty()) return Failure{"--loop needs a value"};
       options.loop = *option.value;

@@ -1,6 +1,6 @@
 // The command line of zorvante-show:
-//   zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] [--loop BLOCK]
-//                 FILE.mat
+//   zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] [--tf] [--json]
+//                 [--loop BLOCK] FILE.mat
 // (FILE.mat may be left out with --loop, which needs --diagram).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "show/mat_printer.h"
+#include "statespace/realisation.h"
 #include "support/command_line.h"
 #include "support/program_front.h"
 #include "support/result.h"
@@ -19,7 +20,9 @@ struct ShowOptions {
   bool tf = false;                     // transfer functions, zeros, poles, DC gains
   bool json = false;                   // one JSON document
   std::optional<std::string> loop;     // the block the loop is opened at
-  std::string matFile;                 // empty: with --loop, none given
+  // With --loop and no FILE.mat, how the system is generated from the diagram.
+  Realisation realisation = Realisation::kCompanion;
+  std::string matFile;  // empty: with --loop, none given
 };
 
 // Its name, usage line, help and options, for startProgram.

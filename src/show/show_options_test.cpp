@@ -89,11 +89,36 @@ TEST(ShowOptions, LoopNeedsADiagramAndNoFile) {
   }
 }
 
+TEST(ShowOptions, ReadsTheRealisationByItsName) {
+  const struct {
+    std::vector<std::string> args;
+    Realisation realisation;
+    const char* error;
+  } cases[] = {
+      {{"x.mat"}, Realisation::kCompanion, ""},
+      {{"--realisation", "factors", "x.mat"}, Realisation::kFactors, ""},
+      {{"--realisation=factors", "--realisation=companion", "x.mat"}, Realisation::kCompanion, ""},
+      {{"--realisation", "modal", "x.mat"},
+       Realisation::kCompanion,
+       "--realisation: unknown realisation modal (companion or factors)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Result<ShowOptions> options = read(c.args);
+    EXPECT_EQ(options.error(), c.error);
+    if (options.ok()) {
+      EXPECT_EQ(options->realisation, c.realisation);
+    }
+  }
+}
+
 // The help says what every option does, and the usage line names each.
 TEST(ShowOptions, HelpNamesEveryOption) {
   const ProgramInfo& program = showProgram();
   for (const OptionSpec& option : program.options) {
-    const std::string value = option.name == "--loop" ? " BLOCK" : " DIAGRAM";
+    const std::string value = option.name == "--loop"          ? " BLOCK"
+                              : option.name == "--realisation" ? " R"
+                                                               : " DIAGRAM";
     const std::string written = option.name + (option.takesValue ? value : "");
     EXPECT_NE(program.help.find("  " + written + " "), std::string::npos) << option.name;
     EXPECT_NE(program.usage.find("[" + written + "]"), std::string::npos) << option.name;

@@ -25,13 +25,14 @@ import tempfile
 ORDINARY_ID = 65534
 
 USAGE = {
-    "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] "
-            "[--loop BLOCK] FILE.mat\n",
-    "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
-            "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
+    "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] "
+            "[--tf] [--json] [--loop BLOCK] FILE.mat\n",
+    "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] "
+            "[--realisation R] [--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... "
+            "[-o FILE] [--data] FILE.mat\n"
             "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) "
-            "--loop X --diagram DIAGRAM [--no-limits] [--freq W1:W2] [--points N] [-o FILE] "
-            "[--data] [FILE.mat]\n",
+            "--loop X --diagram DIAGRAM [--no-limits] [--realisation R] [--freq W1:W2] "
+            "[--points N] [-o FILE] [--data] [FILE.mat]\n",
     "dot": "Usage: zorvante-dot [--no-limits] DIAGRAM\n",
 }
 
@@ -42,6 +43,9 @@ HELP = {
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
     "                     blocks (default: u1..., y1..., x1...)\n"
     "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
+    "  --realisation R    the diagram realised as zorvante --realisation R does (companion\n"
+    "                     or factors): generates the system for --loop; the states'\n"
+    "                     names are the same either way\n"
     "  --tf               instead, every transfer function with its zeros, poles and DC\n"
     "                     gain, the eigenvalues of a and the stability\n"
     "  --json             the system, its eigenvalues and stability (with --tf the\n"
@@ -62,6 +66,9 @@ HELP = {
     "  --sensitivity      --bode --loop: |S| and |T| of the loop closed at X\n"
     "  --diagram DIAGRAM  names the signals after the diagram's INPUT and OUTPUT blocks\n"
     "  --no-limits        takes a diagram as large as zorvante --no-limits does\n"
+    "  --realisation R    the diagram realised as zorvante --realisation R does (companion\n"
+    "                     or factors): generates a loop's system; the states' names are\n"
+    "                     the same either way\n"
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
     "                     decades beyond the poles and zeros)\n"

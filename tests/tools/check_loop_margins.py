@@ -278,11 +278,13 @@ def on_no_loop(diagram, x):
     return all(abs(diagram.loop(x, mpmath.mpc(0.3, w))) < 1e-25 for w in (0.7, 3.1))
 
 
-def check(show, folder, label, text, x, extra=None, mat=None):
+def check(show, folder, label, text, x, extra=None, mat=None, realisation=None):
     path = os.path.join(folder, "loop.dia")
     with open(path, "w") as f:
         f.write(text)
     args = [show, "--loop", x, "--diagram", path, "--json"] + ([mat] if mat else [])
+    if realisation:
+        args += ["--realisation", realisation]
     result = run(args)
     diagram = ExactDiagram(text)
     if on_no_loop(diagram, x):
@@ -405,15 +407,22 @@ def main():
                     failures += 1
                     continue
                 mat = os.path.join(folder, "whole.mat")
-            try:
-                what = check(args.show, folder, label, text, x, extra, mat)
-                kind = what if what == "no loop" else what.split(",")[0] \
-                    if what.startswith("refused") else "opened"
-                counted[kind] = counted.get(kind, 0) + 1
-                print("ok   %s: %s" % (label, what))
-            except CheckError as e:
-                failures += 1
-                print("FAIL %s" % e)
+            # The badly scaled loops and the textbook one once more, the
+            # system generated from the diagram's factors as sections.
+            realisations = [None]
+            if label.startswith("badly scaled") or extra == "textbook":
+                realisations.append("factors")
+            for realisation in realisations:
+                named = label + (" (--realisation factors)" if realisation else "")
+                try:
+                    what = check(args.show, folder, named, text, x, extra, mat, realisation)
+                    kind = what if what == "no loop" else what.split(",")[0] \
+                        if what.startswith("refused") else "opened"
+                    counted[kind] = counted.get(kind, 0) + 1
+                    print("ok   %s: %s" % (named, what))
+                except CheckError as e:
+                    failures += 1
+                    print("FAIL %s" % e)
     print("%s; %d failures" % (counted, failures))
     return 1 if failures else 0
 
