@@ -67,19 +67,6 @@ std::vector<std::complex<double>> channelZeros(const StateSpace& chosen) {
   return zeros;
 }
 
-// `response` without its first `count` frequencies.
-FrequencyResponse withoutFirst(const FrequencyResponse& response, Eigen::Index count) {
-  const Eigen::Index rows = response.w.size() - count;
-  return {response.w.tail(rows), response.magnitudeDb.bottomRows(rows),
-          response.phaseDeg.bottomRows(rows)};
-}
-
-// The frequency response at `w`, as far as it can be vouched for: the one
-// place that asks src/analysis for it.
-Result<FrequencyResponse> vouchedResponse(const StateSpace& system, const Eigen::VectorXd& w) {
-  return frequencyResponse(system, w);
-}
-
 }  // namespace
 
 Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& choice,
@@ -114,14 +101,34 @@ Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& c
 
 namespace {
 
+// Each chosen channel's column of `response`, a response of `chosen`,
+// replaced by the channel's own vouched response at the same frequencies;
+// fails, naming the channel and the frequency, where one cannot be vouched for.
+Status vouchChosen(const StateSpace& chosen, const ChannelChoice& choice,
+                   FrequencyResponse& response) {
+  const Eigen::Index rows = static_cast<Eigen::Index>(choice.outputs.size());
+  for (const ChosenChannel& c : choice.channels) {
+    const StateSpace one{chosen.a, chosen.b.col(c.column), chosen.c.row(c.row),
+                         chosen.d.block(c.row, c.column, 1, 1)};
+    Result<FrequencyResponse> own = vouchedFrequencyResponse(one, response.w, {c.name});
+    if (!own.ok()) return own.failure();
+    const Eigen::Index column = c.column * rows + c.row;
+    response.magnitudeDb.col(column) = own->magnitudeDb.col(0);
+    response.phaseDeg.col(column) = own->phaseDeg.col(0);
+  }
+  return {};
+}
+
 // The Bode numbers of `chosen`, a part of `system`: on the grid asked for
-// or the default, the phase aligned to its track. With `vouched` every
-// sample shown is checked by vouchedFrequencyResponse, and refused with the
-// reason when it cannot be vouched for, its channels called `vouched`; the
-// track only picks multiples of 360 degrees.
+// or the default, the phase aligned to its track. Every sample shown is
+// checked by vouchedFrequencyResponse and refused with the reason when it
+// cannot be vouched for: the channels of `choice`, or with `vouched` every
+// channel of `chosen`, called so. The track, beyond the grid at both ends,
+// only picks multiples of 360 degrees.
 Result<FrequencyResponse> frequencyNumbers(const StateSpace& system, const StateSpace& chosen,
                                            const PlotRequest& request, long long channels,
-                                           const std::vector<std::string>* vouched) {
+                                           const std::vector<std::string>* vouched,
+                                           const ChannelChoice* choice = nullptr) {
   std::vector<std::complex<double>> roots = poles(system), zeros = channelZeros(chosen);
   const std::pair<double, double> standard = defaultFrequencyRange(roots, zeros);
   roots.insert(roots.end(), zeros.begin(), zeros.end());
@@ -137,14 +144,15 @@ Result<FrequencyResponse> frequencyNumbers(const StateSpace& system, const State
   Status size = plotSize(static_cast<int>(w.size()), channels);
   if (!size.ok()) return size.failure();
   const Eigen::VectorXd trackW = phaseTrackFrequencies(grid, range.first, range.second);
-  Result<FrequencyResponse> track = vouchedResponse(chosen, trackW);
-  if (!track.ok()) return track.failure();
-  // The default grid is the track's but for its two lowest frequencies.
-  Result<FrequencyResponse> response = vouched ? vouchedFrequencyResponse(chosen, w, *vouched)
-                                       : asked ? vouchedResponse(chosen, w)
-                                               : withoutFirst(*track, 2);
+  const FrequencyResponse track = frequencyResponse(chosen, trackW);
+  Result<FrequencyResponse> response =
+      vouched ? vouchedFrequencyResponse(chosen, w, *vouched) : frequencyResponse(chosen, w);
   if (!response.ok()) return response.failure();
-  const Eigen::MatrixXd phases = phaseTrack(trackW, track->magnitudeDb, track->phaseDeg);
+  if (choice) {
+    Status checked = vouchChosen(chosen, *choice, *response);
+    if (!checked.ok()) return checked.failure();
+  }
+  const Eigen::MatrixXd phases = phaseTrack(trackW, track.magnitudeDb, track.phaseDeg);
   for (Eigen::Index k = 0; k < response->phaseDeg.cols(); ++k) {
     alignPhase(response->phaseDeg.col(k), response->w, trackW, phases.col(k));
   }
@@ -157,7 +165,7 @@ Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelCho
                                       const PlotRequest& request) {
   const StateSpace chosen = chosenSystem(system, choice);
   Result<FrequencyResponse> response = frequencyNumbers(
-      system, chosen, request, static_cast<long long>(choice.channels.size()), nullptr);
+      system, chosen, request, static_cast<long long>(choice.channels.size()), nullptr, &choice);
   if (!response.ok()) return response;
   response->magnitudeDb = picked(response->magnitudeDb, choice);
   response->phaseDeg = picked(response->phaseDeg, choice);

@@ -295,6 +295,20 @@ def check(label, diagram, zorvante, plot, work):
         raise CheckError("%s: --freq 0.5:50 --points 33 gave %d samples" % (label, len(rows)))
 
 
+def check_unvouched_bode(zorvante, plot, work):
+    """A Bode sample lost in rounding, a hair beside a zero on the axis, is
+    refused with its channel and frequency, and no number is printed."""
+    folder = new_folder(work, "notch")
+    text = "INPUT R\nFUNCTION G R\nZERO 0 2\nPOLE -1\nPOLE -1\nPOLE -1\nOUTPUT Y G\n"
+    convert(zorvante, folder, text, "d.mat")
+    result = run([plot, "--bode", "--data", "--freq", "2.00000000000001:4", "--points", "2",
+                  os.path.join(folder, "d.mat")])
+    if (result.returncode != 1 or result.stdout or
+            b"cannot vouch for y1/u1 at w = 2 rad/s" not in result.stderr):
+        raise CheckError("a Bode sample beside a zero on the axis: status %d, %r, %r" % (
+            result.returncode, result.stdout[:200], result.stderr))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvante", required=True)
@@ -315,6 +329,11 @@ def main():
 
     failures = 0
     with scratch("plot") as work:
+        try:
+            check_unvouched_bode(args.zorvante, args.plot, work)
+        except CheckError as e:
+            failures += 1
+            print("FAIL %s" % e, file=sys.stderr)
         for label, diagram, stmts in diagrams:
             try:
                 check(label, diagram, args.zorvante, args.plot, work)
