@@ -18,13 +18,16 @@ const ProgramInfo& showProgram() {
       "  --loop BLOCK       instead, the loop of DIAGRAM opened at BLOCK: its transfer, gain,\n"
       "                     phase, delay and disk margins, sensitivities and bandwidth;\n"
       "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
-      "                     generated from DIAGRAM\n",
+      "                     generated from DIAGRAM\n"
+      "  --rlocus           with --loop: the root locus of 1 + k L = 0 instead, the gains k\n"
+      "                     for which the closed loop is stable and where it crosses the axis\n",
       {{"--long", false, ""},
        {"--diagram", true, ""},
        {"--tf", false, ""},
        {"--json", false, ""},
        {"--no-limits", false, ""},
-       {"--loop", true, ""}},
+       {"--loop", true, ""},
+       {"--rlocus", false, ""}},
   };
   return program;
 }
@@ -43,11 +46,14 @@ Result<ShowOptions> showOptions(const CommandLine& commandLine) {
     } else if (option.name == "--diagram") {
       if (option.value->empty()) return Failure{"--diagram needs a value"};
       options.diagram = *option.value;
+    } else if (option.name == "--rlocus") {
+      options.rlocus = true;
     } else if (option.name == "--loop") {
       if (option.value->empty()) return Failure{"--loop needs a value"};
       options.loop = *option.value;
     }
   }
+  if (options.rlocus && !options.loop) return Failure{"--rlocus needs --loop BLOCK"};
   if (options.loop) {
     if (!options.diagram) return Failure{"--loop needs --diagram"};
     if (options.tf) return Failure{"--loop and --tf do not go together"};
