@@ -4,7 +4,7 @@ const ProgramInfo& showProgram() {
   static const ProgramInfo program = {
       "zorvante-show",
       "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] [--loop "
-      "BLOCK] "
+      "BLOCK] [--rlocus] "
       "FILE.mat",
       "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
       "  --long             15 significant digits instead of 6\n"
