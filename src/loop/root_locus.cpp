@@ -60,6 +60,12 @@ std::vector<Complex> rootsOf(Poly p) {
 // The gain that puts a closed-loop pole at s, -1/L(s).
 Complex gainAt(const Zpk& zpk, Complex s) { return -1.0 / zpk.at(s); }
 
+bool nearAny(Complex s, const std::vector<Complex>& roots) {
+  return std::any_of(roots.begin(), roots.end(), [s](Complex r) {
+    return std::abs(s - r) <= 1e-6 * std::max(1.0, std::abs(r));
+  });
+}
+
 // The break points: the roots of N' D - N D' = 0 with a real positive gain.
 std::vector<BreakPoint> breakPoints(const Zpk& zpk) {
   const Poly n = fromRoots(zpk.zeros), d = fromRoots(zpk.poles);
@@ -71,6 +77,9 @@ std::vector<BreakPoint> breakPoints(const Zpk& zpk) {
   for (Complex s : rootsOf(diff)) {
     if (std::fabs(s.imag()) <= 1e-7 * std::max(1.0, std::abs(s))) s = s.real();
     if (s.imag() < 0) continue;  // a complex pair is named by its upper member
+    // A multiple pole or zero is where branches start or end (k = 0 or
+    // infinity), not a point they meet on the way.
+    if (nearAny(s, zpk.poles) || nearAny(s, zpk.zeros)) continue;
     const Complex k = gainAt(zpk, s);
     if (!std::isfinite(k.real()) || k.real() <= 0 || std::fabs(k.imag()) > 1e-7 * std::abs(k))
       continue;

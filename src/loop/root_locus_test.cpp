@@ -188,6 +188,34 @@ TEST(RootLocus, PolesAtTheCrossingAndTheBreakAway) {
   EXPECT_FALSE(closedLoopPoles(transfer(-0.5, {1, 1}, {2, 1}), 2.0));
 }
 
+// 1200 (s + 1)^2 / (s^3 (s + 20)^2): stable only between two crossings, and
+// its double pole and double zero are no break points.
+TEST(RootLocus, AConditionallyStableLoop) {
+  const StateSpace loop = transfer(1200, {1, 2, 1}, {0, 0, 0, 400, 40, 1});
+  Result<RootLocusFacts> facts = rootLocusFacts(loop);
+  ASSERT_TRUE(facts.ok()) << facts.error();
+  ASSERT_EQ(facts->crossings.size(), 2u);
+  ASSERT_EQ(facts->stable.size(), 1u);
+  EXPECT_EQ(facts->stable[0].low, facts->crossings[0].gain);
+  EXPECT_EQ(facts->stable[0].high, facts->crossings[1].gain);
+  EXPECT_TRUE(facts->breaks.empty());
+  for (const AxisCrossing& c : facts->crossings) {
+    // s^3 (s + 20)^2 + 1200 k (s + 1)^2 = 0 at s = jw.
+    const Complex s(0, c.w);
+    const Complex d = s * s * s * (s + 20.0) * (s + 20.0), n = 1200.0 * (s + 1.0) * (s + 1.0);
+    EXPECT_LT(std::abs(d + c.gain * n), 1e-12 * (std::abs(d) + c.gain * std::abs(n))) << c.w;
+    // Just inside the interval stable, just outside not.
+    const double inside = c.gain == facts->stable[0].low ? 1.001 : 0.999;
+    for (double f : {inside, 2 - inside}) {
+      std::optional<std::vector<LocusPole>> poles = closedLoopPoles(loop, c.gain * f);
+      ASSERT_TRUE(poles);
+      double most = -1e300;
+      for (const LocusPole& p : *poles) most = std::max(most, p.value.real());
+      EXPECT_EQ(most < 0, f == inside) << c.gain * f;
+    }
+  }
+}
+
 TEST(RootLocus, TheBiproperBranchPassesThroughInfinity) {
   const StateSpace loop = transfer(-0.5, {1, 1}, {2, 1});
   Result<RootLocusFacts> facts = rootLocusFacts(loop);
