@@ -110,7 +110,7 @@ std::string rlocusScript(const RootLocusFacts& f, const LocusBranches& b, const 
   writeHeading(out, labels, size);
   writeBox(out, {0, 0, 1, static_cast<double>(kHeight) / size.height});
   out << "set size ratio -1\nset xlabel 'Re s'\nset ylabel 'Im s'\n"
-      << "set key outside below center horizontal maxrows 2 samplen 2 width 1\n"
+      << "set key outside below center horizontal maxrows 2 samplen 2 width 1\nset bmargin 7\n"
       << "set xzeroaxis lt 1 lc rgb '#808080' lw 1\nset yzeroaxis lt 1 lc rgb '#808080' lw 1\n"
       << "set xrange [" << dataNumber(box.x0) << ":" << dataNumber(box.x1) << "]\nset yrange ["
       << dataNumber(box.y0) << ":" << dataNumber(box.y1) << "]\n";
