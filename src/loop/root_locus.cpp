@@ -92,6 +92,9 @@ std::vector<BreakPoint> breakPoints(const Zpk& zpk) {
 
 Result<std::vector<AxisCrossing>> axisCrossings(const StateSpace& loop, const Zpk& zpk, double dc) {
   std::vector<AxisCrossing> crossings;
+  // A static loop has no pole to cross; 1 + k L = 0 at its one gain is the
+  // singular interconnection.
+  if (zpk.poles.empty() && zpk.zeros.empty()) return crossings;
   if (std::isfinite(dc) && dc != 0.0 && -1.0 / dc > 0) crossings.push_back({-1.0 / dc, 0.0});
   Result<std::vector<double>> w = realAxisCrossings(loop, zpk);
   // A loop real at every frequency (1/s^2) crosses nowhere in particular.

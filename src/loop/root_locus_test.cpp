@@ -83,6 +83,9 @@ std::vector<TextbookLoop> textbookLoops() {
        std::nullopt,
        -1.5,
        {0.0, 180.0}},
+      // A static loop of positive feedback, L = -1/2: no pole at all, and
+      // singular at k = 2.
+      {"static", transfer(-0.5, {1}, {1}), {}, {{0.0, 2.0}, {2.0, kInf}}, {}, 2.0, 0.0, {}},
   };
 }
 
