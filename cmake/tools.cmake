@@ -142,6 +142,13 @@ if(BUILD_TESTING)
                    --plot $<TARGET_FILE:zorvante-plot>)
   set_tests_properties(tools.loop_charts PROPERTIES TIMEOUT 300)
 
+  # The root locus of textbook, biproper, positive-feedback and conditionally
+  # stable loops against their characteristic polynomials in mpmath.
+  add_test(NAME tools.root_locus
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_root_locus.py
+                   --show $<TARGET_FILE:zorvante-show> --plot $<TARGET_FILE:zorvante-plot>)
+  set_tests_properties(tools.root_locus PROPERTIES TIMEOUT 300)
+
   # What `make install` puts in place.
   add_test(NAME tools.install
            COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_install.py

@@ -3,9 +3,11 @@
 // zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity])
 //               --loop X --diagram DIAGRAM [--freq W1:W2] [--points N] [-o FILE]
 //               [--data] [FILE.mat]
+// zorvante-plot --rlocus --loop X --diagram DIAGRAM [--gain K1:K2] [-o FILE]
+//               [--data] [FILE.mat]
 // Draws the step response or the Bode diagram of the system a, b, c, d in a
 // MAT-file with gnuplot, or a chart of the loop of a diagram opened at a
-// block; or writes the numbers as CSV.
+// block, or its root locus; or writes the numbers as CSV.
 #include <cstdio>
 #include <cstring>
 #include <iostream>

@@ -4,7 +4,7 @@
 // inputs, outputs and states of the file); with --tf its transfer functions, zeros,
 // poles, DC gains, eigenvalues and stability; with --json all of it for
 // scripts. With --loop BLOCK --diagram DIAGRAM [FILE.mat] instead the loop of
-// the diagram opened at BLOCK and its margins.
+// the diagram opened at BLOCK and its margins, with --rlocus its root locus.
 #include <iostream>
 #include <set>
 #include <string>
@@ -14,6 +14,7 @@
 #include "loop/loop_at.h"
 #include "show/loop_report.h"
 #include "show/mat_printer.h"
+#include "show/rlocus_report.h"
 #include "show/show_json.h"
 #include "show/show_options.h"
 #include "show/tf_report.h"
@@ -66,6 +67,18 @@ int showLoop(const ShowOptions& options) {
     Status fits = namesFit(loop->names, *options.diagram, *read->system, options.matFile);
     if (!fits.ok()) return failed(fits.error());
     whole = *read->system;
+  }
+  if (options.rlocus) {
+    Result<RootLocusFacts> facts = rootLocusFacts(loop->loop);
+    if (!facts.ok())
+      return failed(*options.diagram + ": the loop at " + *options.loop + ": " + facts.error());
+    const RlocusReport rlocus{*options.loop, *facts};
+    if (options.json) {
+      std::cout << rlocusJsonDocument(rlocus) << '\n';
+    } else {
+      writeRlocusReport(std::cout, rlocus, options.digits);
+    }
+    return kToolDone;
   }
   Result<LoopReport> report = loopReport(*loop, whole);
   if (!report.ok())

@@ -10,6 +10,7 @@
 #include "plot/loop_script.h"
 #include "plot/nyquist_script.h"
 #include "plot/plot_data.h"
+#include "plot/rlocus_plot.h"
 #include "text/diagram_limits.h"
 
 namespace {
@@ -57,6 +58,7 @@ void writeSensitivityCsv(std::ostream& out, const FrequencyResponse& r) {
 std::string loopChartName(const PlotOptions& options) {
   if (options.kind == PlotKind::kNyquist) return "Nyquist chart";
   if (options.kind == PlotKind::kNichols) return "Nichols chart";
+  if (options.kind == PlotKind::kRlocus) return "Root locus";
   if (options.loopBode == LoopBode::kSensitivity) return "Sensitivities";
   return "Bode diagram";
 }
@@ -69,6 +71,11 @@ Result<std::string> loopPlot(const PlotOptions& options, PictureFormat format,
   Result<LoopAt> loop = loopAt(request, messages);
   if (!loop.ok()) return loop.failure();
   const std::string where = *options.diagram + ": the loop at " + block + ": ";
+  if (options.kind == PlotKind::kRlocus) {
+    Result<std::string> locus = rlocusPlot(*loop, options, format);
+    if (!locus.ok()) return Failure{where + locus.error()};
+    return locus;
+  }
   Result<StateSpace> st = sensitivities(loop->loop);
   if (!st.ok()) return Failure{where + st.error()};
   const PlotRequest asked{std::nullopt, options.freqLow, options.freqHigh, options.points};

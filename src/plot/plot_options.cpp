@@ -13,6 +13,9 @@ const char kPlotUsage[] =
     "[--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
     "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) --loop X "
     "--diagram DIAGRAM [--no-limits] [--realisation R] [--freq W1:W2] [--points N] [-o FILE] "
+    "[--data] [FILE.mat]\n"
+    "       zorvante-plot --rlocus --loop X --diagram DIAGRAM [--no-limits] [--realisation R] "
+    "[--gain K1:K2] [-o FILE] "
     "[--data] [FILE.mat]";
 
 const char kPlotHelp[] =
@@ -21,6 +24,8 @@ const char kPlotHelp[] =
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
     "  --nyquist          the loop's Nyquist chart, with a panel around -1\n"
     "  --nichols          the loop's gain (dB) against its phase, with M-circles\n"
+    "  --rlocus           the root locus of the loop: its closed poles as X's gain is\n"
+    "                     multiplied by k from 0 to infinity\n"
     "  --loop X           the loop opened at block X of DIAGRAM (FILE.mat only names the\n"
     "                     picture); with --bode the loop's Bode diagram\n"
     "  --margins          --bode --loop: the gain and phase margins marked\n"
@@ -33,6 +38,7 @@ const char kPlotHelp[] =
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
     "                     decades beyond the poles and zeros)\n"
+    "  --gain K1:K2       --rlocus: only the gains from K1 to K2, 0 <= K1 < K2\n"
     "  --points N         times or frequencies (default: 500 for --step, more to give each\n"
     "                     oscillation 8 a period, up to 20000; 400 for --bode, and more\n"
     "                     around each sharp peak or notch)\n"
@@ -40,7 +46,8 @@ const char kPlotHelp[] =
     "                     (default: all, up to 16 panels in a picture)\n"
     "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name, or\n"
     "                     for a loop without it DIAGRAM's, with -step.png, -bode.png,\n"
-    "                     -nyquist.png, -nichols.png, -margins.png or -sensitivity.png)\n"
+    "                     -nyquist.png, -nichols.png, -margins.png, -sensitivity.png\n"
+    "                     or -rlocus.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n";
 
 std::string lower(std::string text) {
@@ -74,6 +81,22 @@ std::optional<int> pointCount(const std::string& text) {
 
 std::string quote(const std::string& text) { return "'" + text + "'"; }
 
+// --gain K1:K2, K1 may be 0.
+Status setGains(const std::string& value, PlotOptions& o) {
+  const size_t colon = value.find(':');
+  std::optional<double> low, high;
+  if (colon != std::string::npos) {
+    const std::string first = value.substr(0, colon);
+    low = first == "0" ? std::optional<double>(0.0) : positive(first);
+    high = positive(value.substr(colon + 1));
+  }
+  if (!low || !high || *low >= *high)
+    return Failure{"--gain: expected K1:K2 with 0 <= K1 < K2, got " + quote(value)};
+  o.gainLow = low;
+  o.gainHigh = high;
+  return {};
+}
+
 // Sets one option that takes a value; fails when the value is wrong.
 Status setValue(const std::string& option, const std::string& value, PlotOptions& o) {
   if (option == "--diagram") {
@@ -102,6 +125,9 @@ Status setValue(const std::string& option, const std::string& value, PlotOptions
     }
     o.freqLow = low;
     o.freqHigh = high;
+  } else if (option == "--gain") {
+    Status gains = setGains(value, o);
+    if (!gains.ok()) return gains;
   } else if (option == "--channel") {
     const size_t slash = value.find('/');
     if (slash == 0 || slash == std::string::npos || slash + 1 == value.size()) {
@@ -125,7 +151,7 @@ Status setValue(const std::string& option, const std::string& value, PlotOptions
 // The kinds of plot given, by their options' names.
 std::vector<std::string> givenKinds(const CommandLine& commandLine) {
   std::vector<std::string> kinds;
-  for (const char* kind : {"--step", "--bode", "--nyquist", "--nichols"}) {
+  for (const char* kind : {"--step", "--bode", "--nyquist", "--nichols", "--rlocus"}) {
     if (commandLine.has(kind)) kinds.push_back(kind);
   }
   return kinds;
@@ -135,13 +161,15 @@ PlotKind kindOf(const std::string& option) {
   if (option == "--bode") return PlotKind::kBode;
   if (option == "--nyquist") return PlotKind::kNyquist;
   if (option == "--nichols") return PlotKind::kNichols;
+  if (option == "--rlocus") return PlotKind::kRlocus;
   return PlotKind::kStep;
 }
 
 // The options of a loop's plot that fit together.
 Status loopConflicts(const PlotOptions& o, const std::string& kind, bool margins,
                      bool sensitivity) {
-  const bool loopKind = o.kind == PlotKind::kNyquist || o.kind == PlotKind::kNichols;
+  const bool loopKind =
+      o.kind == PlotKind::kNyquist || o.kind == PlotKind::kNichols || o.kind == PlotKind::kRlocus;
   if (loopKind && !o.loop) return Failure{kind + " needs --loop X, the block to open the loop at"};
   if (o.loop && o.kind == PlotKind::kStep)
     return Failure{"--loop is for --bode, --nyquist and --nichols"};
@@ -150,6 +178,9 @@ Status loopConflicts(const PlotOptions& o, const std::string& kind, bool margins
   if ((margins || sensitivity) && (o.kind != PlotKind::kBode || !o.loop)) {
     return Failure{std::string(mark) + " is for --bode --loop X"};
   }
+  if (o.gainLow && o.kind != PlotKind::kRlocus) return Failure{"--gain is for --rlocus"};
+  if (o.kind == PlotKind::kRlocus && (o.freqLow || o.points))
+    return Failure{"--rlocus takes --gain; its gains follow the branches"};
   if (o.loop && !o.diagram) return Failure{"--loop needs --diagram DIAGRAM, the diagram it opens"};
   if (o.loop && !o.channels.empty())
     return Failure{"--channel is for a MAT-file's system; a loop has one"};
@@ -161,6 +192,8 @@ Status conflicts(const PlotOptions& o, const std::vector<std::string>& kinds) {
   if (kinds.size() > 1) return Failure{kinds[0] + " and " + kinds[1] + " exclude each other"};
   if (kinds.empty()) return Failure{"--step, --bode, --nyquist or --nichols is needed"};
   const bool step = o.kind == PlotKind::kStep;
+  if (o.time && o.kind == PlotKind::kRlocus)
+    return Failure{"--time is for --step; --rlocus takes --gain"};
   if (o.time && !step) return Failure{"--time is for --step; " + kinds[0] + " takes --freq"};
   if (o.freqLow && step) return Failure{"--freq is for --bode; --step takes --time"};
   if (o.output && o.data) return Failure{"--data writes to standard output; it takes no -o"};
@@ -178,6 +211,8 @@ const ProgramInfo& plotProgram() {
        {"--bode", false, ""},
        {"--nyquist", false, ""},
        {"--nichols", false, ""},
+       {"--rlocus", false, ""},
+       {"--gain", true, ""},
        {"--loop", true, ""},
        {"--margins", false, ""},
        {"--sensitivity", false, ""},
@@ -199,7 +234,7 @@ Result<PlotOptions> plotOptions(const CommandLine& commandLine) {
   bool margins = false, sensitivity = false;
   for (const GivenOption& option : commandLine.options) {
     if (option.name == "--step" || option.name == "--bode" || option.name == "--nyquist" ||
-        option.name == "--nichols") {
+        option.name == "--nichols" || option.name == "--rlocus") {
       continue;  // the kinds, below
     } else if (option.name == "--data") {
       o.data = true;
@@ -259,6 +294,8 @@ std::string defaultPictureName(const PlotOptions& options) {
       return stem + "-nyquist.png";
     case PlotKind::kNichols:
       return stem + "-nichols.png";
+    case PlotKind::kRlocus:
+      return stem + "-rlocus.png";
     default:
       break;
   }

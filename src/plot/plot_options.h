@@ -5,6 +5,8 @@
 //   zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity])
 //                 --loop X --diagram DIAGRAM [--freq W1:W2] [--points N]
 //                 [-o FILE] [--data] [FILE.mat]
+//   zorvante-plot --rlocus --loop X --diagram DIAGRAM [--gain K1:K2] [-o FILE]
+//                 [--data] [FILE.mat]
 #pragma once
 
 #include <optional>
@@ -16,7 +18,7 @@
 #include "support/program_front.h"
 #include "support/result.h"
 
-enum class PlotKind { kStep, kBode, kNyquist, kNichols };
+enum class PlotKind { kStep, kBode, kNyquist, kNichols, kRlocus };
 
 // What a Bode diagram of a loop (--bode --loop X) adds to it.
 enum class LoopBode { kPlain, kMargins, kSensitivity };
@@ -35,6 +37,7 @@ struct PlotOptions {
   Realisation realisation = Realisation::kCompanion;
   std::optional<double> time;               // seconds, > 0
   std::optional<double> freqLow, freqHigh;  // rad/s, 0 < low < high
+  std::optional<double> gainLow, gainHigh;  // --rlocus --gain K1:K2, 0 <= K1 < K2
   std::optional<int> points;                // 2 ... kMaxPoints
   std::vector<std::string> channels;        // "OUT/IN" as given, in order; none for all
   std::optional<std::string> output;        // the picture; with --data never set
@@ -73,7 +76,7 @@ std::optional<PictureFormat> pictureFormat(const std::string& name);
 std::string defaultPictureName(const std::string& matFile, PlotKind kind);
 
 // The same for any plot: a loop's "-nyquist.png", "-nichols.png",
-// "-margins.png" or "-sensitivity.png" (its plain Bode diagram
+// "-margins.png", "-sensitivity.png" or "-rlocus.png" (its plain Bode diagram
 // "-bode.png"), after the MAT-file's name or, without one, the diagram's
 // without ".dia".
 std::string defaultPictureName(const PlotOptions& options);

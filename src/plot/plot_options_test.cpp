@@ -263,3 +263,49 @@ TEST(PlotOptions, ReadsALoopsChartWithOrWithoutItsMatFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotOptions, ReadsTheRootLocus) {
+  Result<PlotOptions> p =
+      parsePlotOptions({"--rlocus", "--loop", "P", "--diagram", "d.dia", "--gain", "0:50"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->kind, PlotKind::kRlocus);
+  EXPECT_EQ(p->gainLow, 0.0);
+  EXPECT_EQ(p->gainHigh, 50.0);
+  EXPECT_EQ(defaultPictureName(*p), "d-rlocus.png");
+  p = parsePlotOptions({"--rlocus", "--loop=P", "--diagram=d.dia", "--gain=0.5:2", "s.mat"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->gainLow, 0.5);
+  EXPECT_EQ(defaultPictureName(*p), "s-rlocus.png");
+  EXPECT_FALSE(parsePlotOptions({"--rlocus", "--loop", "P", "--diagram", "d.dia"})->gainLow);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--rlocus", "x.mat"}, "--rlocus needs --loop X, the block to open the loop at"},
+      {{"--rlocus", "--loop", "P"}, "--loop needs --diagram DIAGRAM, the diagram it opens"},
+      {{"--rlocus", "--nyquist", "--loop", "P", "--diagram", "d.dia"},
+       "--nyquist and --rlocus exclude each other"},
+      {{"--bode", "--gain", "1:2", "x.mat"}, "--gain is for --rlocus"},
+      {{"--rlocus", "--loop", "P", "--diagram", "d.dia", "--freq", "1:2"},
+       "--rlocus takes --gain; its gains follow the branches"},
+      {{"--rlocus", "--loop", "P", "--diagram", "d.dia", "--points", "20"},
+       "--rlocus takes --gain; its gains follow the branches"},
+      {{"--rlocus", "--loop", "P", "--diagram", "d.dia", "--time", "2"},
+       "--time is for --step; --rlocus takes --gain"},
+  };
+  for (const auto& c : cases) {
+    Result<PlotOptions> wrong = parsePlotOptions(c.args);
+    EXPECT_EQ(wrong.error(), c.error) << testing::PrintToString(c.args);
+  }
+  for (const char* gains : {"2:1", "1:1", "-1:2", "0:0", "1", ":2", "0:inf", "a:b", "00:1"}) {
+    Result<PlotOptions> wrong =
+        parsePlotOptions({"--rlocus", "--loop", "P", "--diagram", "d.dia", "--gain", gains});
+    EXPECT_EQ(wrong.error(),
+              std::string("--gain: expected K1:K2 with 0 <= K1 < K2, got '") + gains + "'");
+  }
+}
+
+}  // namespace

@@ -4,7 +4,7 @@ const ProgramInfo& showProgram() {
   static const ProgramInfo program = {
       "zorvante-show",
       "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] [--tf] "
-      "[--json] [--loop BLOCK] FILE.mat",
+      "[--json] [--loop BLOCK] [--rlocus] FILE.mat",
       "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
       "  --long             15 significant digits instead of 6\n"
       "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
@@ -20,14 +20,17 @@ const ProgramInfo& showProgram() {
       "  --loop BLOCK       instead, the loop of DIAGRAM opened at BLOCK: its transfer, gain,\n"
       "                     phase, delay and disk margins, sensitivities and bandwidth;\n"
       "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
-      "                     generated from DIAGRAM\n",
+      "                     generated from DIAGRAM\n"
+      "  --rlocus           with --loop: the root locus of 1 + k L = 0 instead, the gains k\n"
+      "                     for which the closed loop is stable and where it crosses the axis\n",
       {{"--long", false, ""},
        {"--diagram", true, ""},
        {"--tf", false, ""},
        {"--json", false, ""},
        {"--no-limits", false, ""},
        {"--loop", true, ""},
-       {"--realisation", true, ""}},
+       {"--realisation", true, ""},
+       {"--rlocus", false, ""}},
   };
   return program;
 }
@@ -50,11 +53,14 @@ Result<ShowOptions> showOptions(const CommandLine& commandLine) {
       Result<Realisation> realisation = realisationNamed(*option.value);
       if (!realisation.ok()) return Failure{"--realisation: " + realisation.error()};
       options.realisation = *realisation;
+    } else if (option.name == "--rlocus") {
+      options.rlocus = true;
     } else if (option.name == "--loop") {
       if (option.value->empty()) return Failure{"--loop needs a value"};
       options.loop = *option.value;
     }
   }
+  if (options.rlocus && !options.loop) return Failure{"--rlocus needs --loop BLOCK"};
   if (options.loop) {
     if (!options.diagram) return Failure{"--loop needs --diagram"};
     if (options.tf) return Failure{"--loop and --tf do not go together"};

@@ -20,6 +20,7 @@ struct ShowOptions {
   bool tf = false;                     // transfer functions, zeros, poles, DC gains
   bool json = false;                   // one JSON document
   std::optional<std::string> loop;     // the block the loop is opened at
+  bool rlocus = false;                 // with --loop: the root locus over the loop's gain
   // With --loop and no FILE.mat, how the system is generated from the diagram.
   Realisation realisation = Realisation::kCompanion;
   std::string matFile;  // empty: with --loop, none given

@@ -112,6 +112,20 @@ TEST(ShowOptions, ReadsTheRealisationByItsName) {
   }
 }
 
+// --rlocus is a way of showing a loop: it needs one.
+TEST(ShowOptions, RootLocusNeedsALoop) {
+  Result<ShowOptions> options = read({"--rlocus", "--loop", "P", "--diagram", "d.dia", "--json"});
+  ASSERT_TRUE(options.ok()) << options.error();
+  EXPECT_TRUE(options->rlocus);
+  EXPECT_TRUE(options->json);
+  EXPECT_EQ(options->loop, "P");
+  EXPECT_FALSE(read({"--loop", "P", "--diagram", "d.dia"})->rlocus);
+  EXPECT_EQ(read({"--rlocus", "x.mat"}).error(), "--rlocus needs --loop BLOCK");
+  EXPECT_EQ(read({"--rlocus", "--diagram", "d.dia", "x.mat"}).error(),
+            "--rlocus needs --loop BLOCK");
+  EXPECT_EQ(read({"--rlocus", "--loop", "P"}).error(), "--loop needs --diagram");
+}
+
 // The help says what every option does, and the usage line names each.
 TEST(ShowOptions, HelpNamesEveryOption) {
   const ProgramInfo& program = showProgram();

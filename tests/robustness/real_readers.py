@@ -184,6 +184,67 @@ def check_margins(label, doc, got):
         raise ReaderError("octave control: %s: phase margin %r at %r rad/s, zorvante-show says %s"
                           % (label, phase, w_phase, pm))
 
+def rlocus_loops(show, work):
+    """(name, open loop's MAT-file, zorvante-show --rlocus's document) of each
+    margin loop, whose MAT-files margin_loops has made."""
+    loops = []
+    for name, chain in sorted(MARGIN_LOOPS.items()):
+        folder = os.path.join(work, "margin-" + name)
+        result = run([show, "--rlocus", "--loop", chain[-1][0], "--diagram",
+                      os.path.join(folder, "closed.dia"), "--json"], cwd=folder)
+        if result.returncode != 0:
+            raise ReaderError("%s: zorvante-show --rlocus %d: %s" % (
+                name, result.returncode, result.stderr.decode("latin-1")))
+        loops.append((name, os.path.join(folder, "out.mat"), json.loads(result.stdout)["rlocus"]))
+    return loops
+
+
+def octave_rlocus_script(loops):
+    lines = []
+    for k, (_, path, _) in enumerate(loops):
+        lines += [
+            "try",
+            "  s = load('-mat4-binary', '%s');" % path,
+            "  [r, kb, pol, g] = rlocus(ss(s.a, s.b, s.c, s.d));",
+            "  emit('RLB', %d, 'breaks', kb); emit('RLG', %d, 'gains', g);" % (k, k),
+            "  emit('RLM', %d, 'maxreal', max(real(pol), [], 1));" % k,
+            "catch e",
+            FAIL_LINE % k,
+            "end",
+        ]
+    return "\n".join(lines) + "\n"
+
+
+def check_rlocus(label, doc, octave, k):
+    """zorvante-show --rlocus against Octave control's rlocus: each real break
+    gain Octave finds is one of zorvante-show's, and at each of Octave's gains
+    away from a crossing its closed loop is stable just where zorvante-show's
+    stable intervals say."""
+    try:
+        breaks = octave[("RLB", k)]["breaks"][1]
+        gains = octave[("RLG", k)]["gains"][1]
+        maxreal = octave[("RLM", k)]["maxreal"][1]
+    except KeyError:
+        raise ReaderError("octave control: %s: no rlocus" % label)
+    ours = [b["gain"] for b in doc["break_points"]]
+    for g in breaks:
+        if g > 0 and not any(abs(g - o) <= OCTAVE_TOL * max(1.0, g) for o in ours):
+            raise ReaderError("octave control: %s: break gain %r, zorvante-show has %s" % (
+                label, g, ours))
+    ends = [c["gain"] for c in doc["crossings"]]
+    checked = 0
+    for g, m in zip(gains, maxreal):
+        if g <= 0 or abs(m) < 1e-6 or any(abs(g - e) <= 1e-4 * e for e in ends):
+            continue
+        inside = any(i["low"] < g and (i["high"] is None or g < i["high"]) for i in doc["stable"])
+        if inside != (m < 0):
+            raise ReaderError("octave control: %s: at k = %r the largest real part is %r, but"
+                              " zorvante-show's stable gains are %s" % (label, g, m, doc["stable"]))
+        checked += 1
+    if checked < 10:
+        raise ReaderError("octave control: %s: only %d of rlocus's gains checked" % (label, checked))
+
+
 NAMES = ["a", "b", "c", "d"]
 # How an Octave block reports its error, for the file or example k.
 FAIL_LINE = "  printf('FAIL %d %%s\\n', strrep(e.message, char(10), ' '));"
@@ -629,6 +690,7 @@ def main():
             transfers = [(name, path) for name, path in own if DIAGRAMS[name][2] is not None]
             shown = shown_examples(zorvante, os.path.abspath(args.show), work) if args.show else []
             loops = margin_loops(zorvante, os.path.abspath(args.show), work) if args.show else []
+            loci = rlocus_loops(os.path.abspath(args.show), work) if args.show else []
             for label, path, want in files:
                 check_scipy(label, path, want)
             writer = [os.path.abspath(args.names_writer)] + args.names_writer_arg \
@@ -644,7 +706,8 @@ def main():
             with open(script, "w") as f:
                 f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers],
                                       shown, [path for _, path in named], loops,
-                                      [path for _, path in sections]))
+                                      [path for _, path in sections]) +
+                        octave_rlocus_script(loci))
             octave = run_octave(script)
             for k, (label, _, want) in enumerate(files):
                 got = octave.get(("MAT", k), {})
@@ -661,6 +724,8 @@ def main():
                 check_against_octave(name, doc, octave.get(("ZPK", k), {}))
             for k, (name, _, doc) in enumerate(loops):
                 check_margins(name, doc, octave.get(("MRG", k), {}))
+            for k, (name, _, doc) in enumerate(loci):
+                check_rlocus(name, doc, octave, k)
             for k, (name, _) in enumerate(named):
                 check_octave_text(name, octave.get(("TXT", k), {}), NAMED[name][1])
             for k, (name, _) in enumerate(sections):
@@ -670,7 +735,7 @@ def main():
         return 1
     print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s;"
           " %d examples described by zorvante-show as by Octave control; margins of %d loops as"
-          " Octave's margin gives them; names of %d files; poles and responses of %d factors"
+          " Octave's margin gives them, and their root loci as Octave's rlocus; names of %d files; poles and responses of %d factors"
           " realisations"
           % (len(files), len(produced), ", ".join(name for name, _ in transfers), len(shown),
              len(loops), len(named), len(sections)))

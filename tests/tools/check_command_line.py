@@ -26,13 +26,15 @@ ORDINARY_ID = 65534
 
 USAGE = {
     "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] "
-            "[--tf] [--json] [--loop BLOCK] FILE.mat\n",
+            "[--tf] [--json] [--loop BLOCK] [--rlocus] FILE.mat\n",
     "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] "
             "[--realisation R] [--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... "
             "[-o FILE] [--data] FILE.mat\n"
             "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) "
             "--loop X --diagram DIAGRAM [--no-limits] [--realisation R] [--freq W1:W2] "
-            "[--points N] [-o FILE] [--data] [FILE.mat]\n",
+            "[--points N] [-o FILE] [--data] [FILE.mat]\n"
+            "       zorvante-plot --rlocus --loop X --diagram DIAGRAM [--no-limits] [--realisation R] "
+            "[--gain K1:K2] [-o FILE] [--data] [FILE.mat]\n",
     "dot": "Usage: zorvante-dot [--no-limits] DIAGRAM\n",
 }
 
@@ -53,13 +55,17 @@ HELP = {
     "  --loop BLOCK       instead, the loop of DIAGRAM opened at BLOCK: its transfer, gain,\n"
     "                     phase, delay and disk margins, sensitivities and bandwidth;\n"
     "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
-    "                     generated from DIAGRAM\n",
+    "                     generated from DIAGRAM\n"
+    "  --rlocus           with --loop: the root locus of 1 + k L = 0 instead, the gains k\n"
+    "                     for which the closed loop is stable and where it crosses the axis\n",
     "plot": USAGE["plot"] +
     "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
     "  --nyquist          the loop's Nyquist chart, with a panel around -1\n"
     "  --nichols          the loop's gain (dB) against its phase, with M-circles\n"
+    "  --rlocus           the root locus of the loop: its closed poles as X's gain is\n"
+    "                     multiplied by k from 0 to infinity\n"
     "  --loop X           the loop opened at block X of DIAGRAM (FILE.mat only names the\n"
     "                     picture); with --bode the loop's Bode diagram\n"
     "  --margins          --bode --loop: the gain and phase margins marked\n"
@@ -72,6 +78,7 @@ HELP = {
     "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
     "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
     "                     decades beyond the poles and zeros)\n"
+    "  --gain K1:K2       --rlocus: only the gains from K1 to K2, 0 <= K1 < K2\n"
     "  --points N         times or frequencies (default: 500 for --step, more to give each\n"
     "                     oscillation 8 a period, up to 20000; 400 for --bode, and more\n"
     "                     around each sharp peak or notch)\n"
@@ -79,7 +86,8 @@ HELP = {
     "                     (default: all, up to 16 panels in a picture)\n"
     "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name, or\n"
     "                     for a loop without it DIAGRAM's, with -step.png, -bode.png,\n"
-    "                     -nyquist.png, -nichols.png, -margins.png or -sensitivity.png)\n"
+    "                     -nyquist.png, -nichols.png, -margins.png, -sensitivity.png\n"
+    "                     or -rlocus.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n",
     "dot": USAGE["dot"] +
     "Prints a diagram as a Graphviz DOT graph: zorvante-dot d.dia | dot -Tpng -o d.png\n"
