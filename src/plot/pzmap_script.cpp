@@ -23,6 +23,13 @@ double niceStep(double value) {
   return 10 * power;
 }
 
+// The 1, 2 or 5 times a power of 10 below `step`, itself one of them.
+double niceBelow(double step) {
+  const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  const double mantissa = std::round(step / power);
+  return mantissa == 1 ? power / 2 : mantissa == 2 ? power : 2 * power;
+}
+
 // The grey lines as one data block: a polyline each, apart by blank lines.
 void writeGridBlock(std::ostream& out, const DampingGrid& grid) {
   const double reach = 2 * std::hypot(grid.xLow, grid.yHigh);
@@ -158,8 +165,11 @@ DampingGrid dampingGrid(const Roots& roots) {
   // the negative real axis.
   grid.dampings = {0.17, 0.34, 0.5, 0.64, 0.77, 0.87, 0.94, 0.98};
   const double reach = std::hypot(grid.xLow, grid.yHigh);
-  const double step = niceStep(reach / 5);
-  for (double w = step; w <= reach; w += step) grid.frequencies.push_back(w);
+  // From 4 to 10 half-circles: the nice step at or above a quarter of the
+  // reach, or the one below it when that leaves fewer than 4.
+  double step = niceStep(reach / 4);
+  if (reach / step < 4) step = niceBelow(step);
+  for (int k = 1; k * step <= reach; ++k) grid.frequencies.push_back(k * step);
   return grid;
 }
 
