@@ -75,6 +75,11 @@ Result<std::string> pzmapOutput(const PlotOptions& options, const StateSpace& sy
   labels.title = "Pole-zero map of " + baseName(options.matFile);
   labels.notes.push_back(
       "grey: rays of constant damping ζ, half-circles of constant natural frequency (rad/s)");
+  if (options.channels.empty()) {
+    labels.notes.push_back(
+        "the invariant zeros: a zero on a pole is a mode an input cannot steer or an output "
+        "cannot see");
+  }
   return pzmapScript(*panels, labels, format);
 }
 

@@ -245,19 +245,15 @@ std::string responseScript(const StepResponse& response, const ChannelChoice& ch
   for (size_t k = 0; k < choice.channels.size(); ++k) {
     const ChosenChannel& channel = choice.channels[k];
     writeBox(out, cellBox(choice, size, band(labels.notes.size()), channel.row, channel.column));
-    out << "set title "
-        << label(channel.name + ": " + what + " on " +
-                 channel.name.substr(channel.name.find('/') + 1))
-        << "\nset ylabel " << label(channel.name.substr(0, channel.name.find('/'))) << "\n"
+    // An impulse at 0 is named in the title, where no curve hides it.
+    std::string title =
+        channel.name + ": " + what + " on " + channel.name.substr(channel.name.find('/') + 1);
+    if (k < delta.size() && delta[k] != 0)
+      title += ", and " + numberText(delta[k], kShortDigits) + " δ(t) at t = 0, not drawn";
+    out << "set title " << label(title) << "\nset ylabel "
+        << label(channel.name.substr(0, channel.name.find('/'))) << "\n"
         << (channel.row == lastRow ? "set xlabel 't (s)'\n" : "unset xlabel\n");
-    const bool impulse = k < delta.size() && delta[k] != 0;
-    if (impulse) {
-      out << "set label 2 "
-          << label("and " + numberText(delta[k], kShortDigits) + " δ(t) at t = 0, not drawn")
-          << " at graph 0.98, 0.94 right front boxed\n";
-    }
     writePlot(out, response.y, k, static_cast<int>(2 + k), "no finite values");
-    if (impulse) out << "unset label 2\n";
     if (k == 0) endHeading(out, labels);
   }
   out << "unset multiplot\n";

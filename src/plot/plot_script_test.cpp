@@ -51,14 +51,10 @@ TEST(PlotScript, NamesAnImpulseAtZeroInItsPanelOnly) {
                     {"Impulse response of x.mat", {"stable"}}, PictureFormat::kPng);
   EXPECT_TRUE(has(script, "set title \"Y/R: impulse on R\"\n"));
   EXPECT_TRUE(has(script, "set title \"U/D: impulse on D\"\n"));
-  const std::string named = "set label 2 " + label("and -0.5 δ(t) at t = 0, not drawn");
-  ASSERT_TRUE(has(script, named)) << script;
-  // In U/R's panel, ended before the next.
-  EXPECT_EQ(
-      lineAfter(script, "set title \"U/R: impulse on R\"", "set label 2").substr(0, named.size()),
-      named);
-  EXPECT_EQ(script.find(named), script.rfind(named));
-  EXPECT_TRUE(has(script, "plot $data using 1:3 with lines linewidth 2 notitle\nunset label 2\n"));
+  const std::string named =
+      "set title " + label("U/R: impulse on R, and -0.5 δ(t) at t = 0, not drawn") + "\n";
+  EXPECT_TRUE(has(script, named)) << script;
+  EXPECT_FALSE(has(script, "Y/R: impulse on R, and"));
   Result<std::string> picture = runGnuplot(script);
   ASSERT_TRUE(picture.ok()) << picture.error();
 }

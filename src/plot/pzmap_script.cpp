@@ -85,13 +85,16 @@ void writeGridLabels(std::ostream& out, const DampingGrid& grid) {
     const double y = std::sqrt(1 - zeta * zeta);
     const std::string text = (tag == 10 ? "ζ " : "") + numberText(zeta, 2);
     out << "set label " << tag++ << " " << label(text) << " at " << dataNumber(-zeta * r) << ","
-        << dataNumber(y * r) << " center tc rgb '#606060' font 'Sans,8' front boxed\n";
+        << dataNumber(y * r) << " center tc rgb '#606060' font 'Sans,8' back boxed\n";
   }
+  // 16 degrees below the negative real axis, between the rays of 0.98 and
+  // 0.94, where no root on the real axis hides them.
+  const double down = 196 * kPi / 180;
   for (double w : grid.frequencies) {
-    if (w > -grid.xLow * 0.97) continue;
-    out << "set label " << tag++ << " " << label(numberText(w, 3)) << " at " << dataNumber(-w)
-        << "," << dataNumber(-0.05 * grid.yHigh)
-        << " center tc rgb '#606060' font 'Sans,8' front boxed\n";
+    const double x = w * std::cos(down), y = w * std::sin(down);
+    if (x < grid.xLow * 0.97 || y < -grid.yHigh * 0.97) continue;
+    out << "set label " << tag++ << " " << label(numberText(w, 3)) << " at " << dataNumber(x) << ","
+        << dataNumber(y) << " center tc rgb '#606060' font 'Sans,8' back boxed\n";
   }
 }
 
@@ -112,7 +115,7 @@ std::string counted(size_t count, const std::string& what) {
 std::string panelTitle(const PoleZeroPanel& panel) {
   const std::string counts =
       counted(panel.poles.size(), "pole") + ", " + counted(panel.zeros.size(), "zero");
-  if (panel.name.empty()) return "the system: " + counts + " (the invariant zeros)";
+  if (panel.name.empty()) return "the system: " + counts;
   std::string title = panel.name + ": " + counts;
   if (panel.hiddenModes > 0) {
     title += "; " + std::to_string(panel.hiddenModes) + " mode" +

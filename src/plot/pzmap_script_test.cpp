@@ -62,7 +62,7 @@ TEST(PzmapScript, DrawsPolesAsCrossesZerosAsCirclesAndCountsTheSame) {
   EXPECT_TRUE(has(script, "with points pt 2"));  // x
   EXPECT_TRUE(has(script, "with points pt 6"));  // o
   EXPECT_TRUE(has(script, "set size ratio -1"));
-  EXPECT_TRUE(has(script, label("the system: 4 poles, 1 zero (the invariant zeros)")));
+  EXPECT_TRUE(has(script, label("the system: 4 poles, 1 zero")));
   EXPECT_TRUE(
       has(script, label("Y/R: 1 pole, 0 zeros; 3 modes of the system cancel or are not seen")));
   // The double pole at -1, counted beside it.
