@@ -73,13 +73,10 @@ Result<std::string> pzmapOutput(const PlotOptions& options, const StateSpace& sy
     return std::string();
   }
   labels.title = "Pole-zero map of " + baseName(options.matFile);
-  labels.notes.push_back(
-      "grey: rays of constant damping ζ, half-circles of constant natural frequency (rad/s)");
-  if (options.channels.empty()) {
-    labels.notes.push_back(
-        "the invariant zeros: a zero on a pole is a mode an input cannot steer or an output "
-        "cannot see");
-  }
+  labels.notes.push_back("grey: damping ζ (rays), natural frequency in rad/s (half-circles)");
+  // Only the whole system's map has them: a channel's are cancelled.
+  if (options.channels.empty())
+    labels.notes.push_back("a zero on a pole: a mode an input cannot steer or no output sees");
   return pzmapScript(*panels, labels, format);
 }
 
