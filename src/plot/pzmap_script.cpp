@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "format/number_text.h"
@@ -124,21 +125,56 @@ std::string panelTitle(const PoleZeroPanel& panel) {
   return title;
 }
 
-void writePanel(std::ostream& out, const PoleZeroPanel& panel) {
-  Roots all = panel.poles;
-  all.insert(all.end(), panel.zeros.begin(), panel.zeros.end());
-  const DampingGrid grid = dampingGrid(all);
+// One panel of the plane: its title, the roots it draws, and its box and
+// grid, from them.
+struct View {
+  std::string title;
+  Roots poles, zeros;
+};
+
+Roots rootsOf(const View& view) {
+  Roots all = view.poles;
+  all.insert(all.end(), view.zeros.begin(), view.zeros.end());
+  return all;
+}
+
+Roots within(const Roots& roots, double reach) {
+  Roots near;
+  for (const auto& root : roots) {
+    if (std::abs(root) <= reach) near.push_back(root);
+  }
+  return near;
+}
+
+// Each panel's view, and beside it a view of the roots near 0 when the
+// others would crowd them into a speck.
+std::vector<View> views(const std::vector<PoleZeroPanel>& panels) {
+  std::vector<View> all;
+  for (const PoleZeroPanel& panel : panels) {
+    View whole{panelTitle(panel), panel.poles, panel.zeros};
+    const std::optional<double> reach = nearOrigin(rootsOf(whole));
+    all.push_back(whole);
+    if (!reach) continue;
+    const std::string name = panel.name.empty() ? "the system" : panel.name;
+    all.push_back({name + " near 0: the roots within " + numberText(*reach, 3) + " of it",
+                   within(panel.poles, *reach), within(panel.zeros, *reach)});
+  }
+  return all;
+}
+
+void writePanel(std::ostream& out, const View& view) {
+  const DampingGrid grid = dampingGrid(rootsOf(view));
   const double size = std::max(grid.xHigh - grid.xLow, 2 * grid.yHigh);
   writeGridBlock(out, grid);
-  writeRootBlock(out, "$poles", panel.poles);
-  writeRootBlock(out, "$zeros", panel.zeros);
-  out << "set title " << label(panelTitle(panel)) << "\n"
+  writeRootBlock(out, "$poles", view.poles);
+  writeRootBlock(out, "$zeros", view.zeros);
+  out << "set title " << label(view.title) << "\n"
       << "set xrange [" << dataNumber(grid.xLow) << ":" << dataNumber(grid.xHigh) << "]\n"
       << "set yrange [" << dataNumber(-grid.yHigh) << ":" << dataNumber(grid.yHigh) << "]\n";
   writeGridLabels(out, grid);
   int tag = 100;
-  writeCountLabels(out, panel.poles, size, tag);
-  writeCountLabels(out, panel.zeros, size, tag);
+  writeCountLabels(out, view.poles, size, tag);
+  writeCountLabels(out, view.zeros, size, tag);
   out << "plot $grid using 1:2 with lines lt 1 lc rgb '#b8b8b8' lw 0.7 notitle, \\\n"
          "     0 with lines lt 1 lc rgb '#606060' lw 0.7 notitle, \\\n"
          "     $zeros using 1:2 with points pt 6 ps 2.2 lw 2 lc rgb '#1f5fbf' title 'zero', \\\n"
@@ -176,17 +212,31 @@ DampingGrid dampingGrid(const Roots& roots) {
   return grid;
 }
 
+std::optional<double> nearOrigin(const Roots& roots) {
+  std::vector<double> sizes;
+  for (const auto& root : roots) {
+    const double size = std::abs(root);
+    if (std::isfinite(size) && size > 0) sizes.push_back(size);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  double widest = kZoomGap, below = 0;
+  for (size_t k = 1; k < sizes.size(); ++k) {
+    if (sizes[k] > widest * sizes[k - 1]) widest = sizes[k] / sizes[k - 1], below = sizes[k - 1];
+  }
+  if (below == 0) return std::nullopt;
+  return below;
+}
+
 std::string pzmapScript(const std::vector<PoleZeroPanel>& panels, const PlotLabels& labels,
                         PictureFormat format) {
-  const int count = static_cast<int>(panels.size());
+  const std::vector<View> shown = views(panels);
+  const int count = static_cast<int>(shown.size());
   const int columns = std::min(count, kMostColumns), rows = (count + columns - 1) / columns;
   // As high as the widest box of the plane needs at one scale on both axes,
   // with room for the axes' labels.
   double flattest = 0;
-  for (const PoleZeroPanel& panel : panels) {
-    Roots all = panel.poles;
-    all.insert(all.end(), panel.zeros.begin(), panel.zeros.end());
-    const DampingGrid grid = dampingGrid(all);
+  for (const View& view : shown) {
+    const DampingGrid grid = dampingGrid(rootsOf(view));
     flattest = std::max(flattest, 2 * grid.yHigh / (grid.xHigh - grid.xLow));
   }
   const int cellHeight =
@@ -208,7 +258,7 @@ std::string pzmapScript(const std::vector<PoleZeroPanel>& panels, const PlotLabe
                        static_cast<double>(band(labels.notes.size())) / size.height,
                    1.0 / columns, height});
     // Its "unset label" also ends the heading, drawn with the first panel.
-    writePanel(out, panels[k]);
+    writePanel(out, shown[k]);
   }
   out << "unset multiplot\n";
   return out.str();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <complex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,16 @@ DampingGrid dampingGrid(const std::vector<std::complex<double>>& roots);
 // with their number beside it.
 constexpr double kSameRoot = 1e-6;
 
+// Roots whose sizes (|s|) are further apart than this make a second panel
+// of the smaller ones.
+constexpr double kZoomGap = 20;
+
+// The largest size of the roots below the widest gap between the sizes of
+// `roots`, when it is wider than kZoomGap: the reach of the roots near 0
+// that the others would crowd into a speck. Nothing otherwise.
+std::optional<double> nearOrigin(const std::vector<std::complex<double>>& roots);
+
+// A panel for each of `panels`, and beside each whose roots nearOrigin
+// parts a second of the roots near 0.
 std::string pzmapScript(const std::vector<PoleZeroPanel>& panels, const PlotLabels& labels,
                         PictureFormat format);

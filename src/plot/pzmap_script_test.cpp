@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "plot/gnuplot_runner.h"
 
@@ -52,6 +53,45 @@ TEST(DampingGrid, HoldsEveryRootAndLabelsAReadableGrid) {
       EXPECT_LT(zeta, 1);
     }
   }
+}
+
+// Roots near 0 beside one far away get a panel of their own; roots spread
+// evenly over decades, or all alike, do not.
+TEST(NearOrigin, PartsTheRootsAtTheWidestGapOfTheirSizes) {
+  const struct {
+    std::vector<C> roots;
+    std::optional<double> reach;
+  } cases[] = {
+      {{C(-100), C(0.5), C(-1), C(-1), C(2, 3)}, std::abs(C(2, 3))},
+      {{C(-1000), C(-1, 1), C(-1, -1), C(0)}, std::sqrt(2.0)},  // 0 is near anything
+      {{C(-1), C(-10), C(-100), C(-1000)}, std::nullopt},       // no gap above 20
+      {{C(-1), C(-30), C(-1000)}, 30.0},                        // the widest of two
+      {{C(-2), C(-2)}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.roots));
+    const std::optional<double> reach = nearOrigin(c.roots);
+    ASSERT_EQ(reach.has_value(), c.reach.has_value());
+    if (reach) {
+      EXPECT_DOUBLE_EQ(*reach, *c.reach);
+    }
+  }
+}
+
+TEST(PzmapScript, DrawsTheRootsNearZeroInAPanelBesideTheWhole) {
+  const std::vector<PoleZeroPanel> panels = {{"Y/R", {C(-100), C(-1, 1), C(-1, -1)}, {C(-2)}, 0}};
+  const std::string script = pzmapScript(panels, {"t", {}}, PictureFormat::kPng);
+  EXPECT_TRUE(has(script, label("Y/R: 3 poles, 1 zero")));
+  EXPECT_TRUE(has(script, label("Y/R near 0: the roots within 2 of it")));
+  // Two square cells side by side.
+  EXPECT_TRUE(has(script, "set terminal pngcairo size 1200,"));
+  // The second panel's poles leave out the far one.
+  const size_t second = script.rfind("$poles << EOD\n");
+  EXPECT_EQ(script.substr(second, script.find("EOD\n", second + 14) - second),
+            "$poles << EOD\n-1 1\n-1 -1\n");
+  Result<std::string> picture = runGnuplot(script);
+  ASSERT_TRUE(picture.ok()) << picture.error();
 }
 
 TEST(PzmapScript, DrawsPolesAsCrossesZerosAsCirclesAndCountsTheSame) {
