@@ -53,6 +53,10 @@ SYSTEMS = {
     # C's zero cancels G's pole at -1: the mode stays in the system, a zero on
     # its pole, and leaves the transfer function.
     "cancelled": (["CONSTANT 3", "ZERO -1", "POLE -6"], ["POLE -1", "POLE -2"]),
+    # Time constants from 1e-4 s to 10 s, coefficients from 1 to 1e12 in
+    # the companion forms.
+    "stiff": (["CONSTANT 20", "NUMTAU 0.5", "DENTAU 1e-4", "DENTAU 2e-4"],
+              ["DENTAU 10", "POLE -1000"]),
     # 3 (s + 1)/(s + 5) = 3 - 12/(s + 5): an impulse 3 delta(t) at 0.
     "biproper": (["CONSTANT 3", "ZERO -1", "POLE -5"], None),
 }
