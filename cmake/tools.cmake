@@ -141,6 +141,12 @@ if(BUILD_TESTING)
            COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_loop_charts.py
                    --plot $<TARGET_FILE:zorvante-plot>)
   set_tests_properties(tools.loop_charts PROPERTIES TIMEOUT 300)
+  # The pole-zero map and the impulse response against the system worked out
+  # in mpmath from the diagram's factors; their pictures.
+  add_test(NAME tools.pzmap_impulse
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_pzmap_impulse.py
+                   --zorvante $<TARGET_FILE:zorvante> --plot $<TARGET_FILE:zorvante-plot>)
+  set_tests_properties(tools.pzmap_impulse PROPERTIES TIMEOUT 300)
 
   # The root locus of textbook, biproper, positive-feedback and conditionally
   # stable loops against their characteristic polynomials in mpmath.

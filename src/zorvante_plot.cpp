@@ -1,13 +1,16 @@
-// zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T] [--freq W1:W2]
+// zorvante-plot (--step | --impulse | --bode) [--diagram DIAGRAM] [--time T] [--freq W1:W2]
 //               [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat
 // zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity])
 //               --loop X --diagram DIAGRAM [--freq W1:W2] [--points N] [-o FILE]
 //               [--data] [FILE.mat]
 // zorvante-plot --rlocus --loop X --diagram DIAGRAM [--gain K1:K2] [-o FILE]
 //               [--data] [FILE.mat]
-// Draws the step response or the Bode diagram of the system a, b, c, d in a
-// MAT-file with gnuplot, or a chart of the loop of a diagram opened at a
-// block, or its root locus; or writes the numbers as CSV.
+// zorvante-plot --pzmap [--diagram DIAGRAM] [--channel OUT/IN]... [-o FILE]
+//               [--data] FILE.mat
+// Draws the step or impulse response, the pole-zero map or the Bode diagram
+// of the system a, b, c, d in a MAT-file with gnuplot, or a chart of the
+// loop of a diagram opened at a block, or its root locus; or writes the
+// numbers as CSV.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,6 +26,8 @@
 #include "plot/plot_numbers.h"
 #include "plot/plot_options.h"
 #include "plot/plot_script.h"
+#include "plot/pole_zero_map.h"
+#include "plot/pzmap_script.h"
 #include "support/program_front.h"
 #include "support/result.h"
 #include "support/whole_file.h"
@@ -59,6 +64,47 @@ std::string verdict(const StateSpace& system) {
                        : "stability unknown: " + analysis.error();
 }
 
+// The pole-zero map's CSV on standard output, or its script.
+Result<std::string> pzmapOutput(const PlotOptions& options, const StateSpace& system,
+                                const ChannelChoice& choice, PlotLabels& labels,
+                                PictureFormat format) {
+  Result<std::vector<PoleZeroPanel>> panels =
+      poleZeroPanels(system, choice, !options.channels.empty());
+  if (!panels.ok()) return Failure{options.matFile + ": " + panels.error()};
+  if (options.data) {
+    writePoleZeroCsv(std::cout, *panels);
+    return std::string();
+  }
+  labels.title = "Pole-zero map of " + baseName(options.matFile);
+  labels.notes.push_back("grey: damping ζ (rays), natural frequency in rad/s (half-circles)");
+  // Only the whole system's map has them: a channel's are cancelled.
+  if (options.channels.empty())
+    labels.notes.push_back("a zero on a pole: a mode an input cannot steer or no output sees");
+  return pzmapScript(*panels, labels, format);
+}
+
+// The impulse response's CSV on standard output, or its script.
+Result<std::string> impulseOutput(const PlotOptions& options, const StateSpace& system,
+                                  const ChannelChoice& choice, PlotLabels& labels,
+                                  PictureFormat format) {
+  const PlotRequest request{options.time, options.freqLow, options.freqHigh, options.points};
+  Result<ImpulseNumbers> impulse = impulseNumbers(system, choice, request);
+  if (!impulse.ok()) return Failure{options.matFile + ": " + impulse.error()};
+  const StepNumbers& numbers = impulse->numbers;
+  if (numbers.note) {
+    std::cerr << plotProgram().name << ": " << options.matFile << ": " << *numbers.note << "\n";
+    labels.notes.push_back(*numbers.note);
+  }
+  if (options.data) {
+    std::vector<std::string> names;
+    for (const ChosenChannel& channel : choice.channels) names.push_back(channel.name);
+    writeImpulseCsv(std::cout, numbers.response, impulse->delta, names);
+    return std::string();
+  }
+  labels.title = "Impulse response of " + baseName(options.matFile);
+  return impulseScript(numbers.response, impulse->delta, choice, labels, format);
+}
+
 // The CSV on standard output, or the gnuplot script of the picture.
 Result<std::string> drawOrPrint(const PlotOptions& options, const StateSpace& system,
                                 const ChannelChoice& choice, PictureFormat format) {
@@ -67,6 +113,9 @@ Result<std::string> drawOrPrint(const PlotOptions& options, const StateSpace& sy
   for (const ChosenChannel& channel : choice.channels) names.push_back(channel.name);
   PlotLabels labels;
   if (!options.data) labels.notes.push_back(verdict(system));
+  if (options.kind == PlotKind::kPzmap) return pzmapOutput(options, system, choice, labels, format);
+  if (options.kind == PlotKind::kImpulse)
+    return impulseOutput(options, system, choice, labels, format);
   if (options.kind == PlotKind::kStep) {
     Result<StepNumbers> numbers = stepNumbers(system, choice, request);
     if (!numbers.ok()) return Failure{options.matFile + ": " + numbers.error()};
@@ -101,6 +150,19 @@ int drawPicture(const std::string& script, const std::string& target, const std:
   if (error != 0) return failed("cannot write " + target + ": " + std::strerror(error));
   std::cout << what << " drawn in " << target << std::endl;
   return kToolDone;
+}
+
+const char* pictureName(PlotKind kind) {
+  switch (kind) {
+    case PlotKind::kStep:
+      return "Step response";
+    case PlotKind::kImpulse:
+      return "Impulse response";
+    case PlotKind::kPzmap:
+      return "Pole-zero map";
+    default:
+      return "Bode diagram";
+  }
 }
 
 int plotLoop(const PlotOptions& options) {
@@ -148,7 +210,9 @@ int plot(const PlotOptions& options) {
   }
   Result<ChannelChoice> choice = chooseChannels(options.channels, names->inputs, names->outputs);
   if (!choice.ok()) return failed(choice.error());
-  if (!options.data) {
+  // The whole system's pole-zero map is one panel.
+  const bool onePanel = options.kind == PlotKind::kPzmap && options.channels.empty();
+  if (!options.data && !onePanel) {
     Status fits = fitsOnePicture(*choice);
     if (!fits.ok()) return failed(options.matFile + ": " + fits.error());
   }
@@ -158,8 +222,7 @@ int plot(const PlotOptions& options) {
   if (!script.ok()) return failed(script.error());
   if (options.data) return kToolDone;
 
-  return drawPicture(*script, target,
-                     options.kind == PlotKind::kStep ? "Step response" : "Bode diagram");
+  return drawPicture(*script, target, pictureName(options.kind));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // libraries export them (gfortran's conventions: lower case with a trailing
 // underscore, every argument by reference, arrays column by column, and after
 // the declared arguments one hidden length per CHARACTER argument). Only the
-// thin layers in balance.cpp, eigenvalues.cpp, frequency_response.cpp and
-// peak_gain.cpp call them.
+// thin layers in balance.cpp, eigenvalues.cpp, frequency_response.cpp,
+// invariant_zeros.cpp and peak_gain.cpp call them.
 #pragma once
 
 #include <complex>
@@ -82,5 +82,30 @@ void ab13dd_(const char* dico, const char* jobe, const char* equil, const char* 
              std::complex<double>* cwork, const FortranInt* lcwork, FortranInt* info,
              FortranLength dico_len, FortranLength jobe_len, FortranLength equil_len,
              FortranLength jobd_len);
+
+// SLICOT AB08ND: a regular pencil AF - lambda BF of order NU whose
+// generalised eigenvalues are the invariant zeros of (A, B, C, D), EQUIL 'S'
+// to scale first; A, B, C, D are not changed. RANK is the normal rank of the
+// transfer matrix; DINFZ, NKROR, NKROL, INFZ, KRONR and KRONL tell the
+// infinite zeros and the Kronecker indices. LDAF >= N + M with N + min(P, M)
+// columns, LDBF >= N + P with N + M columns; TOL <= 0 for the default. INFO
+// < 0 for an illegal argument.
+void ab08nd_(const char* equil, const FortranInt* n, const FortranInt* m, const FortranInt* p,
+             const double* a, const FortranInt* lda, const double* b, const FortranInt* ldb,
+             const double* c, const FortranInt* ldc, const double* d, const FortranInt* ldd,
+             FortranInt* nu, FortranInt* rank, FortranInt* dinfz, FortranInt* nkror,
+             FortranInt* nkrol, FortranInt* infz, FortranInt* kronr, FortranInt* kronl, double* af,
+             const FortranInt* ldaf, double* bf, const FortranInt* ldbf, const double* tol,
+             FortranInt* iwork, double* dwork, const FortranInt* ldwork, FortranInt* info,
+             FortranLength equil_len);
+
+// LAPACK DGGEV: the generalised eigenvalues (ALPHAR + i ALPHAI) / BETA of
+// the pencil A - lambda B (both destroyed), BETA = 0 for an infinite one.
+// LWORK >= max(1, 8N). INFO > 0 when the QZ iteration failed.
+void dggev_(const char* jobvl, const char* jobvr, const FortranInt* n, double* a,
+            const FortranInt* lda, double* b, const FortranInt* ldb, double* alphar, double* alphai,
+            double* beta, double* vl, const FortranInt* ldvl, double* vr, const FortranInt* ldvr,
+            double* work, const FortranInt* lwork, FortranInt* info, FortranLength jobvl_len,
+            FortranLength jobvr_len);
 
 }  // extern "C"

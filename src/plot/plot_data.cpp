@@ -34,6 +34,15 @@ void writeStepCsv(std::ostream& out, const StepResponse& response,
   }
 }
 
+void writeImpulseCsv(std::ostream& out, const StepResponse& response,
+                     const std::vector<double>& delta, const std::vector<std::string>& channels) {
+  std::vector<std::string> named = channels;
+  for (size_t k = 0; k < named.size() && k < delta.size(); ++k) {
+    if (delta[k] != 0) named[k] += " + " + exactNumber(delta[k]) + " delta(t)";
+  }
+  writeStepCsv(out, response, named);
+}
+
 void writeBodeCsv(std::ostream& out, const FrequencyResponse& response,
                   const std::vector<std::string>& channels) {
   out << "w";

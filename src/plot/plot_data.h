@@ -21,6 +21,12 @@ std::string exactNumber(double value);
 void writeStepCsv(std::ostream& out, const StepResponse& response,
                   const std::vector<std::string>& channels);
 
+// The same for an impulse response, a channel's column named
+// "Y/R + 0.5 delta(t)" when its impulse at t = 0, not in the rows, is
+// 0.5 delta(t).
+void writeImpulseCsv(std::ostream& out, const StepResponse& response,
+                     const std::vector<double>& delta, const std::vector<std::string>& channels);
+
 // "w,Y/R dB,Y/R deg,...", then the rows.
 void writeBodeCsv(std::ostream& out, const FrequencyResponse& response,
                   const std::vector<std::string>& channels);

@@ -34,6 +34,18 @@ TEST(PlotData, WritesAStepResponseRowByRow) {
   EXPECT_EQ(out.str(), "t,Y/R,U/R\n0,0,1\n0.5,0.25,0.33333333333333331\n");
 }
 
+// An impulse at t = 0 is no sample; its header names it.
+TEST(PlotData, NamesTheImpulseOfAFeedthroughInTheHeader) {
+  StepResponse r;
+  r.t.resize(2);
+  r.t << 0, 0.5;
+  r.y.resize(2, 2);
+  r.y << -2, 1, -1.25, 0.5;
+  std::ostringstream out;
+  writeImpulseCsv(out, r, {0.1, 0}, {"Y/R", "U/R"});
+  EXPECT_EQ(out.str(), "t,Y/R + 0.10000000000000001 delta(t),U/R\n0,-2,1\n0.5,-1.25,0.5\n");
+}
+
 TEST(PlotData, WritesABodeDiagramWithMagnitudeAndPhasePerChannel) {
   FrequencyResponse r;
   r.w.resize(2);

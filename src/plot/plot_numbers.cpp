@@ -34,19 +34,21 @@ Eigen::MatrixXd picked(const Eigen::MatrixXd& values, const ChannelChoice& choic
 
 std::string timeText(double t) { return numberText(t, kShortDigits) + " s"; }
 
-// Why a step response with `fault` is refused.
-std::string faultText(const StepResponse& r, const StepFault& fault, const ChannelChoice& choice) {
+// Why a `what` ("step", "impulse") response with `fault` is refused.
+std::string faultText(const StepResponse& r, const StepFault& fault, const ChannelChoice& choice,
+                      const std::string& what) {
   const std::string& channel = choice.channels[fault.column].name;
   const std::string at = timeText(r.t(fault.sample));
   if (!fault.finite) {
-    return "the step response of " + channel + " is beyond the largest double from t = " + at +
-           " on; a shorter --time shows it";
+    return "the " + what + " response of " + channel +
+           " is beyond the largest double from t = " + at + " on; a shorter --time shows it";
   }
   const std::string reach = std::isfinite(fault.relativeError)
                                 ? "reaches " + numberText(fault.relativeError, 2) + " of the peak"
                                 : "grows beyond bound";
-  return "the step response of " + channel + " is not accurate to " + numberText(kStepAccuracy, 1) +
-         " of its peak from t = " + at + " on (its estimated error " + reach +
+  return "the " + what + " response of " + channel + " is not accurate to " +
+         numberText(kStepAccuracy, 1) + " of its peak from t = " + at +
+         " on (its estimated error " + reach +
          "): a double's digits do not reach so far; a shorter --time shows it";
 }
 
@@ -69,8 +71,14 @@ std::vector<std::complex<double>> channelZeros(const StateSpace& chosen) {
 
 }  // namespace
 
-Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& choice,
-                                const PlotRequest& request) {
+namespace {
+
+// The response of `computed` (the chosen channels of `system`, or a system
+// whose step response is theirs to another input) on the grid of `system`'s
+// modes, checked, called a `what` response when refused.
+Result<StepNumbers> responseNumbers(const StateSpace& system, const StateSpace& computed,
+                                    const ChannelChoice& choice, const PlotRequest& request,
+                                    const std::string& what) {
   const std::vector<std::complex<double>> modes = poles(system);
   const double T = request.time ? *request.time : defaultStepTime(modes);
   const long long channels = static_cast<long long>(choice.channels.size());
@@ -84,19 +92,43 @@ Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& c
   }
   Status size = plotSize(grid.points, channels);
   if (!size.ok()) return size.failure();
-  Result<StepResponse> response = stepResponse(chosenSystem(system, choice), T, grid.points);
+  Result<StepResponse> response = stepResponse(computed, T, grid.points);
   if (!response.ok()) {
-    return Failure{"no step response: " + response.error() +
+    return Failure{"no " + what + " response: " + response.error() +
                    "; a shorter --time or more --points shows it"};
   }
   StepNumbers numbers{std::move(*response), std::nullopt};
   numbers.response.y = picked(numbers.response.y, choice);
   numbers.response.error = picked(numbers.response.error, choice);
   if (std::optional<StepFault> fault = stepFault(numbers.response)) {
-    return Failure{faultText(numbers.response, *fault, choice)};
+    return Failure{faultText(numbers.response, *fault, choice, what)};
   }
   if (grid.unresolved) numbers.note = unresolvedNote(grid);
   return numbers;
+}
+
+}  // namespace
+
+Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& choice,
+                                const PlotRequest& request) {
+  return responseNumbers(system, chosenSystem(system, choice), choice, request, "step");
+}
+
+Result<ImpulseNumbers> impulseNumbers(const StateSpace& system, const ChannelChoice& choice,
+                                      const PlotRequest& request) {
+  const StateSpace chosen = chosenSystem(system, choice);
+  // c e^(at) b is the step response of (a, b, c a, c b): c a times the
+  // integral of e^(as) b, plus c b. So the impulse response has the step
+  // response's exact transitions and its error estimate.
+  StateSpace derivative = chosen;
+  derivative.c = chosen.c * chosen.a;
+  derivative.d = chosen.c * chosen.b;
+  Result<StepNumbers> numbers = responseNumbers(system, derivative, choice, request, "impulse");
+  if (!numbers.ok()) return numbers.failure();
+  ImpulseNumbers impulse{std::move(*numbers), {}};
+  for (const ChosenChannel& channel : choice.channels)
+    impulse.delta.push_back(chosen.d(channel.row, channel.column));
+  return impulse;
 }
 
 namespace {

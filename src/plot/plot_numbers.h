@@ -38,6 +38,17 @@ struct StepNumbers {
 Result<StepNumbers> stepNumbers(const StateSpace& system, const ChannelChoice& choice,
                                 const PlotRequest& request);
 
+// The impulse response c e^(at) b of the chosen channels, on the grid, to
+// the accuracy and with the refusals of the step response. A channel with a
+// feedthrough d has besides an impulse d delta(t) at t = 0, which a grid
+// cannot show: its weight, 0 for none, beside each column.
+struct ImpulseNumbers {
+  StepNumbers numbers;
+  std::vector<double> delta;  // for choice.channels[k]
+};
+Result<ImpulseNumbers> impulseNumbers(const StateSpace& system, const ChannelChoice& choice,
+                                      const PlotRequest& request);
+
 // The same for a Bode diagram, the phase of each channel taken within 180
 // degrees of its track (plot/phase_reference.h).
 Result<FrequencyResponse> bodeNumbers(const StateSpace& system, const ChannelChoice& choice,

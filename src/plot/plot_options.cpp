@@ -9,18 +9,23 @@ namespace {
 
 // The usage line, and the lines of --help after it.
 const char kPlotUsage[] =
-    "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--realisation R] "
-    "[--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
+    "Usage: zorvante-plot (--step | --impulse | --bode) [--diagram DIAGRAM] [--no-limits] "
+    "[--realisation R] [--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] "
+    "[--data] FILE.mat\n"
     "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) --loop X "
     "--diagram DIAGRAM [--no-limits] [--realisation R] [--freq W1:W2] [--points N] [-o FILE] "
     "[--data] [FILE.mat]\n"
     "       zorvante-plot --rlocus --loop X --diagram DIAGRAM [--no-limits] [--realisation R] "
-    "[--gain K1:K2] [-o FILE] "
-    "[--data] [FILE.mat]";
+    "[--gain K1:K2] [-o FILE] [--data] [FILE.mat]\n"
+    "       zorvante-plot --pzmap [--diagram DIAGRAM] [--no-limits] [--channel OUT/IN]... "
+    "[-o FILE] [--data] FILE.mat";
 
 const char kPlotHelp[] =
     "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
+    "  --impulse          the response of every output to a unit impulse on each input\n"
+    "  --pzmap            the poles (x) and zeros (o), with lines of constant damping and\n"
+    "                     natural frequency; with --channel, of each channel alone\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
     "  --nyquist          the loop's Nyquist chart, with a panel around -1\n"
     "  --nichols          the loop's gain (dB) against its phase, with M-circles\n"
@@ -35,7 +40,8 @@ const char kPlotHelp[] =
     "  --realisation R    the diagram realised as zorvante --realisation R does (companion\n"
     "                     or factors): generates a loop's system; the states' names are\n"
     "                     the same either way\n"
-    "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
+    "  --time T           --step, --impulse: from 0 to T seconds (default: from the\n"
+    "                     slowest pole)\n"
     "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
     "                     decades beyond the poles and zeros)\n"
     "  --gain K1:K2       --rlocus: only the gains from K1 to K2, 0 <= K1 < K2\n"
@@ -45,9 +51,9 @@ const char kPlotHelp[] =
     "  --channel OUT/IN   only the response of output OUT to input IN; again for more\n"
     "                     (default: all, up to 16 panels in a picture)\n"
     "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name, or\n"
-    "                     for a loop without it DIAGRAM's, with -step.png, -bode.png,\n"
-    "                     -nyquist.png, -nichols.png, -margins.png, -sensitivity.png\n"
-    "                     or -rlocus.png)\n"
+    "                     for a loop without it DIAGRAM's, with -step.png, -impulse.png,\n"
+    "                     -pzmap.png, -bode.png, -nyquist.png, -nichols.png,\n"
+    "                     -margins.png, -sensitivity.png or -rlocus.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n";
 
 std::string lower(std::string text) {
@@ -151,7 +157,8 @@ Status setValue(const std::string& option, const std::string& value, PlotOptions
 // The kinds of plot given, by their options' names.
 std::vector<std::string> givenKinds(const CommandLine& commandLine) {
   std::vector<std::string> kinds;
-  for (const char* kind : {"--step", "--bode", "--nyquist", "--nichols", "--rlocus"}) {
+  for (const char* kind :
+       {"--step", "--impulse", "--pzmap", "--bode", "--nyquist", "--nichols", "--rlocus"}) {
     if (commandLine.has(kind)) kinds.push_back(kind);
   }
   return kinds;
@@ -162,6 +169,8 @@ PlotKind kindOf(const std::string& option) {
   if (option == "--nyquist") return PlotKind::kNyquist;
   if (option == "--nichols") return PlotKind::kNichols;
   if (option == "--rlocus") return PlotKind::kRlocus;
+  if (option == "--impulse") return PlotKind::kImpulse;
+  if (option == "--pzmap") return PlotKind::kPzmap;
   return PlotKind::kStep;
 }
 
@@ -171,8 +180,9 @@ Status loopConflicts(const PlotOptions& o, const std::string& kind, bool margins
   const bool loopKind =
       o.kind == PlotKind::kNyquist || o.kind == PlotKind::kNichols || o.kind == PlotKind::kRlocus;
   if (loopKind && !o.loop) return Failure{kind + " needs --loop X, the block to open the loop at"};
-  if (o.loop && o.kind == PlotKind::kStep)
-    return Failure{"--loop is for --bode, --nyquist and --nichols"};
+  if (o.loop &&
+      (o.kind == PlotKind::kStep || o.kind == PlotKind::kImpulse || o.kind == PlotKind::kPzmap))
+    return Failure{"--loop is for --bode, --nyquist, --nichols and --rlocus"};
   if (margins && sensitivity) return Failure{"--margins and --sensitivity exclude each other"};
   const char* mark = margins ? "--margins" : "--sensitivity";
   if ((margins || sensitivity) && (o.kind != PlotKind::kBode || !o.loop)) {
@@ -190,12 +200,23 @@ Status loopConflicts(const PlotOptions& o, const std::string& kind, bool margins
 // The options that fit together.
 Status conflicts(const PlotOptions& o, const std::vector<std::string>& kinds) {
   if (kinds.size() > 1) return Failure{kinds[0] + " and " + kinds[1] + " exclude each other"};
-  if (kinds.empty()) return Failure{"--step, --bode, --nyquist or --nichols is needed"};
-  const bool step = o.kind == PlotKind::kStep;
+  if (kinds.empty()) {
+    return Failure{
+        "--step, --impulse, --pzmap, --bode, --nyquist, --nichols or --rlocus is needed"};
+  }
+  const bool step = o.kind == PlotKind::kStep || o.kind == PlotKind::kImpulse;
+  // The map has every pole and zero; it samples nothing.
+  if (o.kind == PlotKind::kPzmap && (o.time || o.freqLow || o.points)) {
+    return Failure{std::string(o.time      ? "--time"
+                               : o.freqLow ? "--freq"
+                                           : "--points") +
+                   " is for a response; --pzmap draws every pole and zero"};
+  }
   if (o.time && o.kind == PlotKind::kRlocus)
-    return Failure{"--time is for --step; --rlocus takes --gain"};
-  if (o.time && !step) return Failure{"--time is for --step; " + kinds[0] + " takes --freq"};
-  if (o.freqLow && step) return Failure{"--freq is for --bode; --step takes --time"};
+    return Failure{"--time is for --step and --impulse; --rlocus takes --gain"};
+  if (o.time && !step)
+    return Failure{"--time is for --step and --impulse; " + kinds[0] + " takes --freq"};
+  if (o.freqLow && step) return Failure{"--freq is for --bode; " + kinds[0] + " takes --time"};
   if (o.output && o.data) return Failure{"--data writes to standard output; it takes no -o"};
   return {};
 }
@@ -208,6 +229,8 @@ const ProgramInfo& plotProgram() {
       kPlotUsage,
       kPlotHelp,
       {{"--step", false, ""},
+       {"--impulse", false, ""},
+       {"--pzmap", false, ""},
        {"--bode", false, ""},
        {"--nyquist", false, ""},
        {"--nichols", false, ""},
@@ -233,8 +256,9 @@ Result<PlotOptions> plotOptions(const CommandLine& commandLine) {
   PlotOptions o;
   bool margins = false, sensitivity = false;
   for (const GivenOption& option : commandLine.options) {
-    if (option.name == "--step" || option.name == "--bode" || option.name == "--nyquist" ||
-        option.name == "--nichols" || option.name == "--rlocus") {
+    if (option.name == "--step" || option.name == "--impulse" || option.name == "--pzmap" ||
+        option.name == "--bode" || option.name == "--nyquist" || option.name == "--nichols" ||
+        option.name == "--rlocus") {
       continue;  // the kinds, below
     } else if (option.name == "--data") {
       o.data = true;
@@ -277,7 +301,16 @@ std::optional<PictureFormat> pictureFormat(const std::string& name) {
 std::string defaultPictureName(const std::string& matFile, PlotKind kind) {
   std::string stem = matFile;
   if (endsWith(lower(stem), ".mat")) stem.resize(stem.size() - 4);
-  return stem + (kind == PlotKind::kStep ? "-step.png" : "-bode.png");
+  switch (kind) {
+    case PlotKind::kStep:
+      return stem + "-step.png";
+    case PlotKind::kImpulse:
+      return stem + "-impulse.png";
+    case PlotKind::kPzmap:
+      return stem + "-pzmap.png";
+    default:
+      return stem + "-bode.png";
+  }
 }
 
 std::string defaultPictureName(const PlotOptions& options) {

@@ -1,5 +1,5 @@
 // The command line of zorvante-plot:
-//   zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--time T]
+//   zorvante-plot (--step | --impulse | --bode) [--diagram DIAGRAM] [--time T]
 //                 [--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE]
 //                 [--data] FILE.mat
 //   zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity])
@@ -7,6 +7,8 @@
 //                 [-o FILE] [--data] [FILE.mat]
 //   zorvante-plot --rlocus --loop X --diagram DIAGRAM [--gain K1:K2] [-o FILE]
 //                 [--data] [FILE.mat]
+//   zorvante-plot --pzmap [--diagram DIAGRAM] [--channel OUT/IN]... [-o FILE]
+//                 [--data] FILE.mat
 #pragma once
 
 #include <optional>
@@ -18,7 +20,7 @@
 #include "support/program_front.h"
 #include "support/result.h"
 
-enum class PlotKind { kStep, kBode, kNyquist, kNichols, kRlocus };
+enum class PlotKind { kStep, kBode, kNyquist, kNichols, kRlocus, kImpulse, kPzmap };
 
 // What a Bode diagram of a loop (--bode --loop X) adds to it.
 enum class LoopBode { kPlain, kMargins, kSensitivity };
@@ -71,8 +73,9 @@ Result<PlotOptions> plotOptions(const CommandLine& commandLine);
 // nothing for another extension.
 std::optional<PictureFormat> pictureFormat(const std::string& name);
 
-// The MAT-file's name without ".mat" (in any letter case), and "-step.png" or
-// "-bode.png": servo.mat gives servo-step.png beside it.
+// The MAT-file's name without ".mat" (in any letter case), and "-step.png",
+// "-impulse.png", "-pzmap.png" or "-bode.png": servo.mat gives
+// servo-step.png beside it.
 std::string defaultPictureName(const std::string& matFile, PlotKind kind);
 
 // The same for any plot: a loop's "-nyquist.png", "-nichols.png",

@@ -39,6 +39,26 @@ TEST(PlotOptions, ReadsEveryOptionInAnyOrder) {
   EXPECT_EQ(p->realisation, Realisation::kFactors);
 }
 
+// The impulse response takes the step response's options; the pole-zero
+// map takes only the system's and its channels.
+TEST(PlotOptions, ReadsTheImpulseResponseAndThePoleZeroMap) {
+  Result<PlotOptions> p = parsePlotOptions(
+      {"--impulse", "--time", "3", "--points", "9", "--channel", "Y/R", "servo.mat"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->kind, PlotKind::kImpulse);
+  EXPECT_EQ(p->time, 3);
+  EXPECT_EQ(p->points, 9);
+  EXPECT_EQ(p->channels, std::vector<std::string>{"Y/R"});
+
+  p = parsePlotOptions({"--pzmap", "--diagram", "servo.dia", "--channel", "Y/R", "--channel", "U/R",
+                        "--data", "servo.mat"});
+  ASSERT_EQ(p.error(), "");
+  EXPECT_EQ(p->kind, PlotKind::kPzmap);
+  EXPECT_EQ(p->channels.size(), 2u);
+  EXPECT_TRUE(p->data);
+  EXPECT_FALSE(p->time || p->points || p->freqLow);
+}
+
 // Every value also as --name=VALUE; -o only as -o FILE.
 TEST(PlotOptions, TakesValuesAfterAnEqualsSign) {
   Result<PlotOptions> p =
@@ -71,8 +91,8 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
     const char* error;
   };
   const Case cases[] = {
-      {{}, "--step, --bode, --nyquist or --nichols is needed"},
-      {{"x.mat"}, "--step, --bode, --nyquist or --nichols is needed"},
+      {{}, "--step, --impulse, --pzmap, --bode, --nyquist, --nichols or --rlocus is needed"},
+      {{"x.mat"}, "--step, --impulse, --pzmap, --bode, --nyquist, --nichols or --rlocus is needed"},
       {{"--step", "--bode", "x.mat"}, "--step and --bode exclude each other"},
       {{"--step"}, "no MAT-file named"},
       {{"--step", "a.mat", "b.mat"}, "one MAT-file only, got 2"},
@@ -118,7 +138,8 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
        "-o: the picture's name must end in .png, .svg or .pdf, got 'x.jpg'"},
       {{"--step", "-o", ".png", "x.mat"},
        "-o: the picture's name must end in .png, .svg or .pdf, got '.png'"},
-      {{"--bode", "--time", "1", "x.mat"}, "--time is for --step; --bode takes --freq"},
+      {{"--bode", "--time", "1", "x.mat"},
+       "--time is for --step and --impulse; --bode takes --freq"},
       {{"--step", "--freq", "1:2", "x.mat"}, "--freq is for --bode; --step takes --time"},
       {{"--step", "--data", "-o", "x.png", "x.mat"},
        "--data writes to standard output; it takes no -o"},
@@ -131,6 +152,21 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
       {{"--step", "--channel=", "x.mat"},
        "--channel: expected OUT/IN, an output and an input, got ''"},
       {{"--step", "x.mat", "--channel"}, "--channel needs a value"},
+      // The impulse response and the pole-zero map.
+      {{"--impulse", "--freq", "1:2", "x.mat"}, "--freq is for --bode; --impulse takes --time"},
+      {{"--impulse", "--step", "x.mat"}, "--step and --impulse exclude each other"},
+      {{"--pzmap", "--bode", "x.mat"}, "--pzmap and --bode exclude each other"},
+      {{"--pzmap", "--time", "1", "x.mat"},
+       "--time is for a response; --pzmap draws every pole and zero"},
+      {{"--pzmap", "--freq", "1:2", "x.mat"},
+       "--freq is for a response; --pzmap draws every pole and zero"},
+      {{"--pzmap", "--points", "20", "x.mat"},
+       "--points is for a response; --pzmap draws every pole and zero"},
+      {{"--pzmap", "--loop", "P", "--diagram", "d.dia"},
+       "--loop is for --bode, --nyquist, --nichols and --rlocus"},
+      {{"--impulse", "--loop", "P", "--diagram", "d.dia"},
+       "--loop is for --bode, --nyquist, --nichols and --rlocus"},
+      {{"--pzmap"}, "no MAT-file named"},
       // A loop's charts.
       {{"--nyquist", "--nichols", "--loop", "P", "--diagram", "d.dia"},
        "--nyquist and --nichols exclude each other"},
@@ -142,7 +178,7 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
       {{"--nyquist", "--loop", "P"}, "--loop needs --diagram DIAGRAM, the diagram it opens"},
       {{"--bode", "--loop", "P", "x.mat"}, "--loop needs --diagram DIAGRAM, the diagram it opens"},
       {{"--step", "--loop", "P", "--diagram", "d.dia"},
-       "--loop is for --bode, --nyquist and --nichols"},
+       "--loop is for --bode, --nyquist, --nichols and --rlocus"},
       {{"--nyquist", "--loop=", "--diagram", "d.dia"}, "--loop needs a block's name"},
       {{"--bode", "--margins", "x.mat"}, "--margins is for --bode --loop X"},
       {{"--nyquist", "--margins", "--loop", "P", "--diagram", "d.dia"},
@@ -151,7 +187,7 @@ TEST(PlotOptions, SaysWhatIsWrongInOneLine) {
       {{"--bode", "--margins", "--sensitivity", "--loop", "P", "--diagram", "d.dia"},
        "--margins and --sensitivity exclude each other"},
       {{"--nyquist", "--time", "2", "--loop", "P", "--diagram", "d.dia"},
-       "--time is for --step; --nyquist takes --freq"},
+       "--time is for --step and --impulse; --nyquist takes --freq"},
       {{"--nichols", "--loop", "P", "--diagram", "d.dia", "--channel", "Y/R"},
        "--channel is for a MAT-file's system; a loop has one"},
       {{"--nyquist", "--loop", "P", "--diagram", "d.dia", "a.mat", "b.mat"},
@@ -185,6 +221,8 @@ TEST(PlotOptions, KnowsThePictureFormatsAndTheDefaultNames) {
   EXPECT_EQ(defaultPictureName("servo.mat", PlotKind::kStep), "servo-step.png");
   EXPECT_EQ(defaultPictureName("build/servo.MAT", PlotKind::kBode), "build/servo-bode.png");
   EXPECT_EQ(defaultPictureName("result", PlotKind::kStep), "result-step.png");
+  EXPECT_EQ(defaultPictureName("servo.mat", PlotKind::kImpulse), "servo-impulse.png");
+  EXPECT_EQ(defaultPictureName("a/servo.Mat", PlotKind::kPzmap), "a/servo-pzmap.png");
 }
 
 // The numbers a plot may compute, points times channels, with what would fit.
@@ -294,7 +332,7 @@ TEST(PlotOptions, ReadsTheRootLocus) {
       {{"--rlocus", "--loop", "P", "--diagram", "d.dia", "--points", "20"},
        "--rlocus takes --gain; its gains follow the branches"},
       {{"--rlocus", "--loop", "P", "--diagram", "d.dia", "--time", "2"},
-       "--time is for --step; --rlocus takes --gain"},
+       "--time is for --step and --impulse; --rlocus takes --gain"},
   };
   for (const auto& c : cases) {
     Result<PlotOptions> wrong = parsePlotOptions(c.args);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "format/number_text.h"
 #include "plot/plot_data.h"
 
 namespace {
@@ -224,8 +225,13 @@ PictureSize pictureSize(const ChannelChoice& choice, size_t notes, PlotKind kind
           cell * static_cast<int>(choice.outputs.size()) + band(notes)};
 }
 
-std::string stepScript(const StepResponse& response, const ChannelChoice& choice,
-                       const PlotLabels& labels, PictureFormat format) {
+namespace {
+
+// A step or impulse response (`what`), with each channel's impulse at 0
+// named in its panel where `delta` has one.
+std::string responseScript(const StepResponse& response, const ChannelChoice& choice,
+                           const PlotLabels& labels, PictureFormat format, const std::string& what,
+                           const std::vector<double>& delta) {
   const PictureSize size = pictureSize(choice, labels.notes.size(), PlotKind::kStep);
   std::ostringstream out;
   writeTerminal(out, format, size);
@@ -239,15 +245,32 @@ std::string stepScript(const StepResponse& response, const ChannelChoice& choice
   for (size_t k = 0; k < choice.channels.size(); ++k) {
     const ChosenChannel& channel = choice.channels[k];
     writeBox(out, cellBox(choice, size, band(labels.notes.size()), channel.row, channel.column));
-    out << "set title "
-        << label(channel.name + ": step on " + channel.name.substr(channel.name.find('/') + 1))
-        << "\nset ylabel " << label(channel.name.substr(0, channel.name.find('/'))) << "\n"
+    // An impulse at 0 is named in the title, where no curve hides it.
+    std::string title =
+        channel.name + ": " + what + " on " + channel.name.substr(channel.name.find('/') + 1);
+    if (k < delta.size() && delta[k] != 0)
+      title += ", and " + numberText(delta[k], kShortDigits) + " δ(t) at t = 0, not drawn";
+    out << "set title " << label(title) << "\nset ylabel "
+        << label(channel.name.substr(0, channel.name.find('/'))) << "\n"
         << (channel.row == lastRow ? "set xlabel 't (s)'\n" : "unset xlabel\n");
     writePlot(out, response.y, k, static_cast<int>(2 + k), "no finite values");
     if (k == 0) endHeading(out, labels);
   }
   out << "unset multiplot\n";
   return out.str();
+}
+
+}  // namespace
+
+std::string stepScript(const StepResponse& response, const ChannelChoice& choice,
+                       const PlotLabels& labels, PictureFormat format) {
+  return responseScript(response, choice, labels, format, "step", {});
+}
+
+std::string impulseScript(const StepResponse& response, const std::vector<double>& delta,
+                          const ChannelChoice& choice, const PlotLabels& labels,
+                          PictureFormat format) {
+  return responseScript(response, choice, labels, format, "impulse", delta);
 }
 
 std::string bodeScript(const FrequencyResponse& response, const ChannelChoice& choice,

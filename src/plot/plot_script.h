@@ -26,6 +26,12 @@ struct PlotLabels {
 std::string stepScript(const StepResponse& response, const ChannelChoice& choice,
                        const PlotLabels& labels, PictureFormat format);
 
+// The same for an impulse response, column k's impulse delta[k] delta(t) at
+// t = 0 (where not 0) named in its panel, not drawn.
+std::string impulseScript(const StepResponse& response, const std::vector<double>& delta,
+                          const ChannelChoice& choice, const PlotLabels& labels,
+                          PictureFormat format);
+
 // Per channel a magnitude panel above a phase panel, on the same
 // logarithmic frequency axis; columns k of the magnitudes and phases for
 // channel k of choice.channels.

@@ -43,6 +43,22 @@ std::string lineAfter(const std::string& script, const std::string& after,
   return script.substr(at + 1, script.find('\n', at + 1) - at - 1);
 }
 
+// The impulse response's panels are the step response's, each named for
+// the impulse, and an impulse at 0 named where the channel has one.
+TEST(PlotScript, NamesAnImpulseAtZeroInItsPanelOnly) {
+  const std::string script =
+      impulseScript(twoByTwoStep(), {0, -0.5, 0, 0}, twoByTwo(),
+                    {"Impulse response of x.mat", {"stable"}}, PictureFormat::kPng);
+  EXPECT_TRUE(has(script, "set title \"Y/R: impulse on R\"\n"));
+  EXPECT_TRUE(has(script, "set title \"U/D: impulse on D\"\n"));
+  const std::string named =
+      "set title " + label("U/R: impulse on R, and -0.5 δ(t) at t = 0, not drawn") + "\n";
+  EXPECT_TRUE(has(script, named)) << script;
+  EXPECT_FALSE(has(script, "Y/R: impulse on R, and"));
+  Result<std::string> picture = runGnuplot(script);
+  ASSERT_TRUE(picture.ok()) << picture.error();
+}
+
 TEST(PlotScript, DrawsAGridOfStepPanelsARowPerOutputAColumnPerInput) {
   std::string script =
       stepScript(twoByTwoStep(), twoByTwo(),

@@ -27,14 +27,16 @@ ORDINARY_ID = 65534
 USAGE = {
     "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] "
             "[--tf] [--json] [--loop BLOCK] [--rlocus] FILE.mat\n",
-    "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] "
+    "plot": "Usage: zorvante-plot (--step | --impulse | --bode) [--diagram DIAGRAM] [--no-limits] "
             "[--realisation R] [--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... "
             "[-o FILE] [--data] FILE.mat\n"
             "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) "
             "--loop X --diagram DIAGRAM [--no-limits] [--realisation R] [--freq W1:W2] "
             "[--points N] [-o FILE] [--data] [FILE.mat]\n"
             "       zorvante-plot --rlocus --loop X --diagram DIAGRAM [--no-limits] [--realisation R] "
-            "[--gain K1:K2] [-o FILE] [--data] [FILE.mat]\n",
+            "[--gain K1:K2] [-o FILE] [--data] [FILE.mat]\n"
+            "       zorvante-plot --pzmap [--diagram DIAGRAM] [--no-limits] [--channel OUT/IN]... "
+            "[-o FILE] [--data] FILE.mat\n",
     "dot": "Usage: zorvante-dot [--no-limits] DIAGRAM\n",
 }
 
@@ -61,6 +63,9 @@ HELP = {
     "plot": USAGE["plot"] +
     "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
+    "  --impulse          the response of every output to a unit impulse on each input\n"
+    "  --pzmap            the poles (x) and zeros (o), with lines of constant damping and\n"
+    "                     natural frequency; with --channel, of each channel alone\n"
     "  --bode             magnitude (dB) and phase (degrees) of every output/input pair\n"
     "  --nyquist          the loop's Nyquist chart, with a panel around -1\n"
     "  --nichols          the loop's gain (dB) against its phase, with M-circles\n"
@@ -75,7 +80,8 @@ HELP = {
     "  --realisation R    the diagram realised as zorvante --realisation R does (companion\n"
     "                     or factors): generates a loop's system; the states' names are\n"
     "                     the same either way\n"
-    "  --time T           --step: from 0 to T seconds (default: from the slowest pole)\n"
+    "  --time T           --step, --impulse: from 0 to T seconds (default: from the\n"
+    "                     slowest pole)\n"
     "  --freq W1:W2       --bode and a loop's charts: from W1 to W2 rad/s (default: two\n"
     "                     decades beyond the poles and zeros)\n"
     "  --gain K1:K2       --rlocus: only the gains from K1 to K2, 0 <= K1 < K2\n"
@@ -85,9 +91,9 @@ HELP = {
     "  --channel OUT/IN   only the response of output OUT to input IN; again for more\n"
     "                     (default: all, up to 16 panels in a picture)\n"
     "  -o FILE            the picture, .png, .svg or .pdf (default: FILE.mat's name, or\n"
-    "                     for a loop without it DIAGRAM's, with -step.png, -bode.png,\n"
-    "                     -nyquist.png, -nichols.png, -margins.png, -sensitivity.png\n"
-    "                     or -rlocus.png)\n"
+    "                     for a loop without it DIAGRAM's, with -step.png, -impulse.png,\n"
+    "                     -pzmap.png, -bode.png, -nyquist.png, -nichols.png,\n"
+    "                     -margins.png, -sensitivity.png or -rlocus.png)\n"
     "  --data             the numbers as CSV on standard output instead of a picture\n",
     "dot": USAGE["dot"] +
     "Prints a diagram as a Graphviz DOT graph: zorvante-dot d.dia | dot -Tpng -o d.png\n"
@@ -170,7 +176,7 @@ def rows(version):
     row("conflicting options", "plot", ["--step", "--bode", "gain.mat"], 2,
         err=wrong("plot", "--step and --bode exclude each other"))
     row("no kind of plot", "plot", [], 2,
-        err=wrong("plot", "--step, --bode, --nyquist or --nichols is needed"))
+        err=wrong("plot", "--step, --impulse, --pzmap, --bode, --nyquist, --nichols or --rlocus is needed"))
     row("a loop's chart without the loop", "plot", ["--nyquist", "--diagram", "loop.dia"], 2,
         err=wrong("plot", "--nyquist needs --loop X, the block to open the loop at"))
     row("a loop without its diagram", "plot", ["--nichols", "--loop", "P"], 2,
