@@ -4,7 +4,7 @@ const ProgramInfo& showProgram() {
   static const ProgramInfo program = {
       "zorvante-show",
       "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] [--loop "
-      "BLOCK] "
+      "BLOCK] [--step-info] [--modes] "
       "FILE.mat",
       "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
       "  --long             15 significant digits instead of 6\n"
@@ -18,13 +18,20 @@ const ProgramInfo& showProgram() {
       "  --loop BLOCK       instead, the loop of DIAGRAM opened at BLOCK: its transfer, gain,\n"
       "                     phase, delay and disk margins, sensitivities and bandwidth;\n"
       "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
-      "                     generated from DIAGRAM\n",
+      "                     generated from DIAGRAM\n"
+      "  --step-info        instead, every channel's rise and settling time, overshoot,\n"
+      "                     undershoot, peak and final value of its step response\n"
+      "  --modes            instead (or as well), every eigenvalue, whether each input\n"
+      "                     steers it and each output sees it, and the modes a minimal\n"
+      "                     realisation drops, named by their blocks with --diagram\n",
       {{"--long", false, ""},
        {"--diagram", true, ""},
        {"--tf", false, ""},
        {"--json", false, ""},
        {"--no-limits", false, ""},
-       {"--loop", true, ""}},
+       {"--loop", true, ""},
+       {"--step-info", false, ""},
+       {"--modes", false, ""}},
   };
   return program;
 }
@@ -43,10 +50,20 @@ Result<ShowOptions> showOptions(const CommandLine& commandLine) {
     } else if (option.name == "--diagram") {
       if (option.value->empty()) return Failure{"--diagram needs a value"};
       options.diagram = *option.value;
+    } else if (option.name == "--step-info") {
+      options.stepInfo = true;
+    } else if (option.name == "--modes") {
+      options.modes = true;
     } else if (option.name == "--loop") {
       if (option.value->empty()) return Failure{"--loop needs a value"};
       options.loop = *option.value;
     }
+  }
+  for (const auto& [view, chosen] :
+       {std::pair{"--step-info", options.stepInfo}, std::pair{"--modes", options.modes}}) {
+    if (!chosen) continue;
+    if (options.loop) return Failure{std::string("--loop and ") + view + " do not go together"};
+    if (options.tf) return Failure{std::string(view) + " and --tf do not go together"};
   }
   if (options.loop) {
     if (!options.diagram) return Failure{"--loop needs --diagram"};

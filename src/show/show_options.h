@@ -1,6 +1,6 @@
 // The command line of zorvante-show:
 //   zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] [--loop BLOCK]
-//                 FILE.mat
+//                 [--step-info] [--modes] FILE.mat
 // (FILE.mat may be left out with --loop, which needs --diagram).
 #pragma once
 
@@ -19,6 +19,8 @@ struct ShowOptions {
   bool tf = false;                     // transfer functions, zeros, poles, DC gains
   bool json = false;                   // one JSON document
   std::optional<std::string> loop;     // the block the loop is opened at
+  bool stepInfo = false;               // every channel's step figures
+  bool modes = false;                  // the modes, their reach, the minimal order
   std::string matFile;                 // empty: with --loop, none given
 };
 
