@@ -26,7 +26,7 @@ ORDINARY_ID = 65534
 
 USAGE = {
     "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--tf] [--json] "
-            "[--loop BLOCK] FILE.mat\n",
+            "[--loop BLOCK] [--step-info] [--modes] FILE.mat\n",
     "plot": "Usage: zorvante-plot (--step | --bode) [--diagram DIAGRAM] [--no-limits] [--time T] "
             "[--freq W1:W2] [--points N] [--channel OUT/IN]... [-o FILE] [--data] FILE.mat\n"
             "       zorvante-plot (--nyquist | --nichols | --bode [--margins | --sensitivity]) "
@@ -49,7 +49,12 @@ HELP = {
     "  --loop BLOCK       instead, the loop of DIAGRAM opened at BLOCK: its transfer, gain,\n"
     "                     phase, delay and disk margins, sensitivities and bandwidth;\n"
     "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
-    "                     generated from DIAGRAM\n",
+    "                     generated from DIAGRAM\n"
+    "  --step-info        instead, every channel's rise and settling time, overshoot,\n"
+    "                     undershoot, peak and final value of its step response\n"
+    "  --modes            instead (or as well), every eigenvalue, whether each input\n"
+    "                     steers it and each output sees it, and the modes a minimal\n"
+    "                     realisation drops, named by their blocks with --diagram\n",
     "plot": USAGE["plot"] +
     "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
