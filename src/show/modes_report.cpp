@@ -28,20 +28,29 @@ std::vector<Complex> roots(Polynomial p) {
   return eigenvalues(companion).value_or(std::vector<Complex>{});
 }
 
-struct BlockZeros {
+struct BlockRoots {
   std::string block;
-  std::vector<Complex> zeros;
+  std::vector<Complex> zeros, poles;
 };
 
-std::vector<BlockZeros> functionZeros(const Blocks& blocks) {
-  std::vector<BlockZeros> result;
+std::vector<BlockRoots> functionRoots(const Blocks& blocks) {
+  std::vector<BlockRoots> result;
   std::ostringstream unheard;
   for (const auto& block : blocks) {
     if (block->kind != kFunctionKind || !block->p) continue;
     block->p->calcPoly(numerator, unheard);
-    result.push_back({block->name, roots(block->p->numPoly)});
+    block->p->calcPoly(denominator, unheard);
+    result.push_back({block->name, roots(block->p->numPoly), roots(block->p->denPoly)});
   }
   return result;
+}
+
+bool hasRootAt(const std::vector<Complex>& roots, Complex value) {
+  const double near = kCancels * std::max(1.0, std::abs(value));
+  for (const Complex& r : roots) {
+    if (std::abs(r - value) <= near) return true;
+  }
+  return false;
 }
 
 // G from G.x1, "" from x1.
@@ -76,27 +85,43 @@ std::vector<std::string> outOfReach(const std::vector<Reach>& reach,
   return out;
 }
 
+// The block whose pole the mode is: of the diagram's blocks with a pole
+// there, the one whose states take most part in it (in a loop every state
+// may take part); else the block of the state that takes most part.
+std::string poleOf(const Mode& mode, const SignalNames& names,
+                   const std::vector<BlockRoots>& blocks) {
+  std::string best;
+  double most = -1.0;
+  for (size_t k = 0; k < mode.participation.size(); ++k) {
+    const std::string block = blockOf(names.states[k]);
+    bool owns = false;
+    for (const BlockRoots& b : blocks)
+      owns = owns || (b.block == block && hasRootAt(b.poles, mode.value));
+    if (owns && mode.participation[k] > most) {
+      best = block;
+      most = mode.participation[k];
+    }
+  }
+  if (!best.empty() || mode.participation.empty()) return best;
+  size_t top = 0;
+  for (size_t k = 1; k < mode.participation.size(); ++k) {
+    if (mode.participation[k] > mode.participation[top]) top = k;
+  }
+  return blockOf(names.states[top]);
+}
+
 }  // namespace
 
 ModesReport modesReport(const Modes& modes, const SignalNames& names, const Blocks* blocks) {
   ModesReport report{static_cast<int>(names.states.size()), modes.minimalOrder, {}, names};
-  const std::vector<BlockZeros> zeros = blocks ? functionZeros(*blocks) : std::vector<BlockZeros>{};
+  const std::vector<BlockRoots> roots = blocks ? functionRoots(*blocks) : std::vector<BlockRoots>{};
   for (const Mode& mode : modes.modes) {
-    NamedMode named{mode, {}, "", {}};
-    size_t most = 0;
+    NamedMode named{mode, {}, poleOf(mode, names, roots), {}};
     for (size_t k = 0; k < mode.participation.size(); ++k) {
       if (mode.participation[k] >= kCarries) named.states.push_back(names.states[k]);
-      if (mode.participation[k] > mode.participation[most]) most = k;
     }
-    if (!mode.participation.empty()) named.poleOf = blockOf(names.states[most]);
-    const double near = kCancels * std::max(1.0, std::abs(mode.value));
-    for (const BlockZeros& block : zeros) {
-      for (const Complex& z : block.zeros) {
-        if (std::abs(z - mode.value) <= near) {
-          named.cancelledBy.push_back(block.block);
-          break;
-        }
-      }
+    for (const BlockRoots& block : roots) {
+      if (hasRootAt(block.zeros, mode.value)) named.cancelledBy.push_back(block.block);
     }
     report.modes.push_back(named);
   }

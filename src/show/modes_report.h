@@ -27,8 +27,10 @@ struct NamedMode {
   Mode mode;
   // The states that carry it most (participation 0.1 or more).
   std::vector<std::string> states;
-  // The block of the state that carries it most, when the states are named
-  // BLOCK.xK after a diagram; empty otherwise.
+  // The block whose pole it is: of the diagram's FUNCTION blocks with a
+  // pole there, the one whose states carry it most; else the block of the
+  // state that carries it most, when the states are named BLOCK.xK after a
+  // diagram; empty otherwise.
   std::string poleOf;
   // The diagram's FUNCTION blocks with a zero at the mode.
   std::vector<std::string> cancelledBy;

@@ -211,6 +211,13 @@ MODES = [
      "INPUT R\nSUMMER E + R - G\nFUNCTION C E\nZERO -3\nINTEGRATOR\nFUNCTION G C\nPOLE -3\n"
      "OUTPUT Y G\n", 1,
      ["mode -3 (pole of G, cancelled by the zero of C) cannot be steered from R"], None),
+    # A lead compensator's zero on the plant's pole, in a loop: every state
+    # carries the mode, the block of the pole names it.
+    ("a lead compensator in a loop",
+     "INPUT R\nSUMMER E + R - G\nFUNCTION C E\nZERO -1\nPOLE -5\nFUNCTION G C\nCONSTANT 10\n"
+     "POLE -1\nOUTPUT Y G\n", 1,
+     ["mode -1 (pole of G, cancelled by the zero of C) cannot be steered from R"],
+     ["mode -1 (states x1, x2) cannot be steered from u1"]),
     ("nothing to drop", "INPUT R\nFUNCTION G R\nPOLE -1\nPOLE -2\nOUTPUT Y G\n", 2, [], []),
 ]
 
