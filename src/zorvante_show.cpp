@@ -86,6 +86,9 @@ int showLoop(const ShowOptions& options) {
 
 // The design views of the system: its step figures, its modes, or both.
 int showDesign(const ShowOptions& options, const StateSpace& system, const SignalNames& names) {
+  if (!system.a.allFinite() || !system.b.allFinite() || !system.c.allFinite() ||
+      !system.d.allFinite())
+    return failed(options.matFile + ": the system holds values that are not finite");
   nlohmann::ordered_json doc;
   if (options.stepInfo) {
     Result<std::vector<StepInfo>> infos = stepInfo(system);

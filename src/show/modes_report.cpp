@@ -167,7 +167,8 @@ void writeModesReport(std::ostream& out, const ModesReport& report, int digits) 
       out << " seen at " << report.names.outputs[i] << ' ' << reachText(mode.atOutput[i]) << ';';
     out << " states " << joined(named.states, ", ") << '\n';
   }
-  out << "\nminimal realisation: order " << report.minimalOrder << " of " << report.order << '\n';
+  if (!report.modes.empty()) out << '\n';
+  out << "minimal realisation: order " << report.minimalOrder << " of " << report.order << '\n';
   const std::vector<std::string> sentences = droppedSentences(report, digits);
   if (sentences.empty()) out << "it drops no mode\n";
   for (const std::string& s : sentences) out << "  " << s << '\n';

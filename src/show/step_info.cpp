@@ -169,8 +169,8 @@ Result<StepInfo> channelInfo(const Channel& ch, double yf) {
   Result<Extreme> top = extreme(ch, 1.0), bottom = extreme(ch, -1.0);
   if (!top.ok()) return top.failure();
   if (!bottom.ok()) return bottom.failure();
-  const Extreme& far = std::abs(top->y) >= std::abs(bottom->y) ? *top : *bottom;
   if (yf == 0.0) {
+    const Extreme& far = std::abs(top->y) >= std::abs(bottom->y) ? *top : *bottom;
     const std::string why = "the final value is 0";
     info.riseTime = info.settlingTime = info.overshoot = info.undershoot = none(why);
     info.peak = figure(far.y);
@@ -189,14 +189,16 @@ Result<StepInfo> channelInfo(const Channel& ch, double yf) {
   info.settlingTime = figure(*ts);
   info.overshoot = figure(std::max(0.0, 100.0 * (beyond.y - yf) / yf));
   info.undershoot = figure(std::max(0.0, -100.0 * opposite.y / yf));
-  info.peak = figure(far.y);
-  if (sign * beyond.y > std::abs(yf)) {
-    info.peakTime = figure(far.t);
-  } else if (&far == &beyond) {
-    // Approached from one side, never reached.
+  // The largest |y|, the final value's side first when they tie.
+  const Extreme& far = std::abs(beyond.y) >= std::abs(opposite.y) ? beyond : opposite;
+  // The final value reached (or passed) before the span's end, not only
+  // approached up to its last sample.
+  const bool reached = sign * beyond.y >= std::abs(yf) && beyond.t < ch.t(ch.samples() - 1);
+  if (&far == &beyond && !reached) {
     info.peak = figure(yf);
     info.peakTime = infinite("the final value is approached, not passed");
   } else {
+    info.peak = figure(far.y);
     info.peakTime = figure(far.t);
   }
   return info;

@@ -97,6 +97,19 @@ TEST(StepInfo, GivesReasonsWhereThereIsNoFinalValue) {
   }
 }
 
+TEST(StepInfo, TakesAGainWithoutStatesAsSettledAtOnce) {
+  const StateSpace gain{Eigen::MatrixXd(0, 0), Eigen::MatrixXd(0, 1), Eigen::MatrixXd(1, 0),
+                        fromRows(1, 1, {-3})};
+  Result<std::vector<StepInfo>> infos = stepInfo(gain);
+  ASSERT_TRUE(infos.ok()) << infos.error();
+  const StepInfo& info = (*infos)[0];
+  EXPECT_EQ(*info.finalValue.value, -3.0);
+  EXPECT_EQ(*info.riseTime.value, 0.0);
+  EXPECT_EQ(*info.settlingTime.value, 0.0);
+  EXPECT_EQ(*info.peak.value, -3.0);
+  EXPECT_EQ(*info.peakTime.value, 0.0);
+}
+
 TEST(StepInfo, ListsChannelsByInputThenOutput) {
   // Two outputs of one input: 1/(s+1) and 3/(s+1) read off one state.
   const StateSpace system{fromRows(1, 1, {-1}), fromRows(1, 1, {1}), fromRows(2, 1, {1, 3}),
