@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/balance.h"
 #include "analysis/eigenvalues.h"
 #include "analysis/staircase.h"
 
@@ -43,8 +44,8 @@ struct OutOfReach {
 };
 Result<OutOfReach> outOfReach(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b,
                               const std::vector<Complex>& all) {
-  const double size = std::sqrt(a.squaredNorm() + b.squaredNorm());
-  const double loose = std::sqrt(std::numeric_limits<double>::epsilon()) * size;
+  // AB01ND's tolerance is relative to the size of [a, b], below 1.
+  const double loose = std::sqrt(std::numeric_limits<double>::epsilon());
   OutOfReach reach;
   for (double tolerance : {0.0, loose}) {
     Result<Staircase> s = controllabilityStaircase(a, b, tolerance);
@@ -103,7 +104,13 @@ std::vector<double> participation(const Eigen::MatrixXd& a, Complex value) {
 
 }  // namespace
 
-Result<Modes> systemModes(const StateSpace& s) {
+Result<Modes> systemModes(const StateSpace& unbalanced) {
+  // The ranks are judged against the size of the whole matrix: balanced
+  // first (exact, powers of 2), a fast filter's 1e18 does not hide a slow
+  // plant's 0.1. Participation does not change under a diagonal similarity.
+  Result<BalancedSystem> balancedSystem = balanced(unbalanced);
+  if (!balancedSystem.ok()) return balancedSystem.failure();
+  const StateSpace& s = balancedSystem->system;
   Modes result;
   Result<int> order = minimalOrder(s);
   if (!order.ok()) return order.failure();

@@ -12,8 +12,8 @@
 #include "system/state_space.h"
 
 // Reached, out of reach, or neither for certain: the routine's own
-// tolerance finds it in reach but a tolerance of sqrt(eps) of the
-// matrices' size does not (or the other way round).
+// tolerance (n^2 eps of the size of the balanced [a, b]) finds it in reach
+// but one of sqrt(eps) does not.
 enum class Reach { kYes, kNo, kUncertain };
 
 struct Mode {

@@ -10,6 +10,7 @@ Result<Staircase> controllabilityStaircase(const Eigen::MatrixXd& a, const Eigen
   const FortranInt n = static_cast<FortranInt>(a.rows()), m = static_cast<FortranInt>(b.cols());
   Staircase s{0, a, Eigen::MatrixXd::Identity(n, n)};
   if (n == 0) return s;
+  if (!(tolerance < 1.0)) return Failure{"a staircase tolerance of 1 or more"};
   const FortranInt ld = n;
   // Fortran wants storage for an empty B too.
   Eigen::MatrixXd bb = Eigen::MatrixXd::Zero(n, std::max<FortranInt>(m, 1));

@@ -15,9 +15,11 @@ struct Staircase {
   Eigen::MatrixXd z;     // the orthogonal Z
 };
 
-// The controllability staircase of (a, b) (AB01ND). `tolerance` <= 0 is the
-// routine's own, n^2 eps times the size of [a, b]; a larger one counts
-// more directions as out of reach.
+// The controllability staircase of (a, b) (AB01ND). `tolerance`, relative
+// to the size of [a, b] and below 1 (SLICOT stops the program on one of 1
+// or more), bounds the reciprocal condition of the ranks it accepts; <= 0
+// is the routine's own, n^2 eps. A larger one counts more directions as
+// out of reach.
 Result<Staircase> controllabilityStaircase(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b,
                                            double tolerance);
 

@@ -50,4 +50,10 @@ TEST(Staircase, FindsTheControllablePartAndTheMinimalOrder) {
   }
 }
 
+TEST(Staircase, RefusesAToleranceSlicotWouldStopTheProgramOn) {
+  const Eigen::MatrixXd a = fromRows(1, 1, {-1}), b = fromRows(1, 1, {1});
+  EXPECT_FALSE(controllabilityStaircase(a, b, 1.0).ok());
+  EXPECT_TRUE(controllabilityStaircase(a, b, 0.5).ok());
+}
+
 }  // namespace

@@ -218,6 +218,13 @@ MODES = [
      "POLE -1\nOUTPUT Y G\n", 1,
      ["mode -1 (pole of G, cancelled by the zero of C) cannot be steered from R"],
      ["mode -1 (states x1, x2) cannot be steered from u1"]),
+    # Three stages of a 1000 rad/s filter (coefficients up to 1e18) before a
+    # cancellation at -0.1: judged against the balanced system's size, the
+    # slow mode is not lost beside the fast ones.
+    ("a cancellation behind a stiff filter",
+     "INPUT R\nFUNCTION F R\nDENQUAD 0.7 1000\nDENQUAD 0.7 1000\nDENQUAD 0.7 1000\n"
+     "FUNCTION C F\nZERO -0.1\nPOLE -5\nFUNCTION G C\nPOLE -0.1\nOUTPUT Y G\n", 7,
+     ["mode -0.1 (pole of G, cancelled by the zero of C) cannot be steered from R"], None),
     ("nothing to drop", "INPUT R\nFUNCTION G R\nPOLE -1\nPOLE -2\nOUTPUT Y G\n", 2, [], []),
 ]
 
