@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "analysis/balance.h"
 #include "analysis/eigenvalues.h"
 #include "analysis/matrix_exponential.h"
 #include "analysis/step_response.h"
@@ -80,6 +81,10 @@ struct Channel {
   double t(Eigen::Index k) const { return grid.t(k); }
   double y(Eigen::Index k) const { return grid.y(k, column); }
   Eigen::Index samples() const { return grid.t.size(); }
+  // What the response is vouched for: kStepAccuracy of the channel's
+  // largest value (the error estimates themselves can be smaller than a
+  // stiff system's exponential really is off).
+  double noise() const { return kStepAccuracy * grid.y.col(column).cwiseAbs().maxCoeff(); }
   std::function<Result<double>(double)> value(double shift, double sign) const {
     return [this, shift, sign](double t) -> Result<double> {
       Result<double> v = exact.at(t, column, false);
@@ -187,13 +192,15 @@ Result<StepInfo> channelInfo(const Channel& ch, double yf) {
   Result<double> ts = settling(ch, yf);
   if (!ts.ok()) return ts.failure();
   info.settlingTime = figure(*ts);
-  info.overshoot = figure(std::max(0.0, 100.0 * (beyond.y - yf) / yf));
-  info.undershoot = figure(std::max(0.0, -100.0 * opposite.y / yf));
+  // An excursion within the response's own error is rounding, not one.
+  const double noise = ch.noise();
+  const double excess = sign * (beyond.y - yf), across = -sign * opposite.y;
+  info.overshoot = figure(excess > noise ? 100.0 * excess / std::abs(yf) : 0.0);
+  info.undershoot = figure(across > noise ? 100.0 * across / std::abs(yf) : 0.0);
   // The largest |y|, the final value's side first when they tie.
   const Extreme& far = std::abs(beyond.y) >= std::abs(opposite.y) ? beyond : opposite;
-  // The final value reached (or passed) before the span's end, not only
-  // approached up to its last sample.
-  const bool reached = sign * beyond.y >= std::abs(yf) && beyond.t < ch.t(ch.samples() - 1);
+  // The final value passed, or there at once (a gain), not only approached.
+  const bool reached = excess > noise || (beyond.t == 0.0 && excess >= -noise);
   if (&far == &beyond && !reached) {
     info.peak = figure(yf);
     info.peakTime = infinite("the final value is approached, not passed");
@@ -231,12 +238,17 @@ Result<std::vector<StepInfo>> stepInfo(const StateSpace& system) {
   const Eigen::Index m = system.inputs(), p = system.outputs();
   const std::string why = instability(system);
   if (!why.empty()) return std::vector<StepInfo>(m * p, unsettled(why));
-  Eigen::MatrixXd yf = system.d;
-  Eigen::MatrixXd scale = system.d.cwiseAbs();
-  if (system.states() > 0) {
-    const Eigen::MatrixXd x = system.a.partialPivLu().solve(system.b);
-    yf -= system.c * x;
-    scale += system.c.cwiseAbs() * x.cwiseAbs();
+  // Solved on the balanced system: a stiff block's 1e18 beside 1 would
+  // cost the final value its last digits.
+  Result<BalancedSystem> even = balanced(system);
+  if (!even.ok()) return even.failure();
+  const StateSpace& s = even->system;
+  Eigen::MatrixXd yf = s.d;
+  Eigen::MatrixXd scale = s.d.cwiseAbs();
+  if (s.states() > 0) {
+    const Eigen::MatrixXd x = s.a.fullPivLu().solve(s.b);
+    yf -= s.c * x;
+    scale += s.c.cwiseAbs() * x.cwiseAbs();
   }
   // A final value within rounding of 0 is 0: a zero at the origin.
   const double noise = 100.0 * (system.states() + 1) * kEps;
