@@ -192,7 +192,7 @@ Result<StepInfo> channelInfo(const Channel& ch, double yf) {
   Result<double> ts = settling(ch, yf);
   if (!ts.ok()) return ts.failure();
   info.settlingTime = figure(*ts);
-  // An excursion within the response's own error is rounding, not one.
+  // An excursion within what the response is vouched for is none.
   const double noise = ch.noise();
   const double excess = sign * (beyond.y - yf), across = -sign * opposite.y;
   info.overshoot = figure(excess > noise ? 100.0 * excess / std::abs(yf) : 0.0);
