@@ -71,6 +71,14 @@ if(BUILD_TESTING)
                    --generated 12)
   set_tests_properties(tools.loop_margins PROPERTIES TIMEOUT 600)
 
+  # zorvante-show --step-info against step responses worked out exactly in
+  # mpmath (second-order and non-minimum-phase systems), and --modes naming
+  # the blocks of a pole-zero cancellation.
+  add_test(NAME tools.design_views
+           COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/check_design_views.py
+                   --zorvante $<TARGET_FILE:zorvante> --show $<TARGET_FILE:zorvante-show>)
+  set_tests_properties(tools.design_views PROPERTIES TIMEOUT 300)
+
   # Stiff and badly scaled diagrams: poles, stability, DC gains, zero-pole-gain
   # forms and Bode samples against exact answers worked out in mpmath from
   # the doubles of the MAT-file.

@@ -5,18 +5,24 @@
 // poles, DC gains, eigenvalues and stability; with --json all of it for
 // scripts. With --loop BLOCK --diagram DIAGRAM [FILE.mat] instead the loop of
 // the diagram opened at BLOCK and its margins, with --rlocus its root locus.
+// With --step-info every channel's step figures, with --modes the modes and
+// what a minimal realisation drops (with --json as one document).
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/modes.h"
+#include "diagram/blocks.h"
 #include "loop/loop_at.h"
 #include "show/loop_report.h"
 #include "show/mat_printer.h"
+#include "show/modes_report.h"
 #include "show/rlocus_report.h"
 #include "show/show_json.h"
 #include "show/show_options.h"
+#include "show/step_info_report.h"
 #include "show/tf_report.h"
 #include "support/program_front.h"
 #include "system/diagram_names.h"
@@ -91,9 +97,34 @@ int showLoop(const ShowOptions& options) {
   return kToolDone;
 }
 
+// The design views of the system: its step figures, its modes, or both.
+int showDesign(const ShowOptions& options, const StateSpace& system, const SignalNames& names) {
+  if (!system.a.allFinite() || !system.b.allFinite() || !system.c.allFinite() ||
+      !system.d.allFinite())
+    return failed(options.matFile + ": the system holds values that are not finite");
+  nlohmann::ordered_json doc;
+  if (options.stepInfo) {
+    Result<std::vector<StepInfo>> infos = stepInfo(system);
+    if (!infos.ok()) return failed(options.matFile + ": no step figures: " + infos.error());
+    if (options.json) doc["step_info"] = stepInfoJson(*infos, names);
+    if (!options.json) writeStepInfo(std::cout, *infos, names, options.digits);
+  }
+  if (options.modes) {
+    Result<Modes> modes = systemModes(system);
+    if (!modes.ok()) return failed(options.matFile + ": no modes: " + modes.error());
+    // The diagram, when given, is in theBlocks: its blocks' zeros name cancellations.
+    const ModesReport report = modesReport(*modes, names, options.diagram ? &theBlocks : nullptr);
+    if (options.json) doc["modes"] = modesJson(report);
+    if (!options.json && options.stepInfo) std::cout << '\n';
+    if (!options.json) writeModesReport(std::cout, report, options.digits);
+  }
+  if (options.json) std::cout << doc.dump() << '\n';
+  return kToolDone;
+}
+
 int show(const ShowOptions& options) {
   if (options.loop) return showLoop(options);
-  const bool plain = !options.tf && !options.json;
+  const bool plain = !options.tf && !options.json && !options.stepInfo && !options.modes;
 
   std::vector<MatVariable> readBeforeFault;
   Result<SystemFile> read = readSystemFile(options.matFile, &readBeforeFault);
@@ -123,6 +154,7 @@ int show(const ShowOptions& options) {
     std::cerr << showProgram().name << ": " << options.matFile << ": " << note << '\n';
   }
 
+  if (options.stepInfo || options.modes) return showDesign(options, system, *names);
   if (plain) {
     printListing(file, *names, options.digits);
     return kToolDone;

@@ -3,7 +3,7 @@
 // underscore, every argument by reference, arrays column by column, and after
 // the declared arguments one hidden length per CHARACTER argument). Only the
 // thin layers in balance.cpp, eigenvalues.cpp, frequency_response.cpp,
-// invariant_zeros.cpp and peak_gain.cpp call them.
+// invariant_zeros.cpp, peak_gain.cpp and staircase.cpp call them.
 #pragma once
 
 #include <complex>
@@ -107,5 +107,28 @@ void dggev_(const char* jobvl, const char* jobvr, const FortranInt* n, double* a
             double* beta, double* vl, const FortranInt* ldvl, double* vr, const FortranInt* ldvr,
             double* work, const FortranInt* lwork, FortranInt* info, FortranLength jobvl_len,
             FortranLength jobvr_len);
+
+// SLICOT AB01ND: the controllability staircase form of (A, B) by orthogonal
+// similarity, A <- Z' A Z, B <- Z' B; the leading NCONT x NCONT block of A is
+// the controllable part, the trailing block the uncontrollable part. JOBZ 'I'
+// returns Z (N x N), 'N' does not. TOL <= 0 for the default N^2 eps times
+// the Frobenius norm of [A, B]. NBLK(N), TAU(N), IWORK(M), LDWORK >=
+// max(1, N, 3M). INFO < 0 for an illegal argument.
+void ab01nd_(const char* jobz, const FortranInt* n, const FortranInt* m, double* a,
+             const FortranInt* lda, double* b, const FortranInt* ldb, FortranInt* ncont,
+             FortranInt* indcon, FortranInt* nblk, double* z, const FortranInt* ldz, double* tau,
+             const double* tol, FortranInt* iwork, double* dwork, const FortranInt* ldwork,
+             FortranInt* info, FortranLength jobz_len);
+
+// SLICOT TB01PD: a minimal (JOB 'M') realisation of (A, B, C) by the
+// staircase forms, the uncontrollable part removed first, then the
+// unobservable; NR its order, in the leading parts of A, B and C. EQUIL 'N'
+// for no scaling. B is LDB x max(M, P), C is LDC x N with LDC >= max(1, M,
+// P). IWORK(N + max(M, P)), LDWORK >= max(1, N + max(N, 3M, 3P)).
+void tb01pd_(const char* job, const char* equil, const FortranInt* n, const FortranInt* m,
+             const FortranInt* p, double* a, const FortranInt* lda, double* b,
+             const FortranInt* ldb, double* c, const FortranInt* ldc, FortranInt* nr,
+             const double* tol, FortranInt* iwork, double* dwork, const FortranInt* ldwork,
+             FortranInt* info, FortranLength job_len, FortranLength equil_len);
 
 }  // extern "C"

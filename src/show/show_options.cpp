@@ -4,7 +4,7 @@ const ProgramInfo& showProgram() {
   static const ProgramInfo program = {
       "zorvante-show",
       "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] [--tf] "
-      "[--json] [--loop BLOCK] [--rlocus] FILE.mat",
+      "[--json] [--loop BLOCK] [--rlocus] [--step-info] [--modes] FILE.mat",
       "Lists the variables of a MAT-file, the system a, b, c, d with its signals named.\n"
       "  --long             15 significant digits instead of 6\n"
       "  --diagram DIAGRAM  names the signals after the diagram's INPUT, OUTPUT and FUNCTION\n"
@@ -22,7 +22,12 @@ const ProgramInfo& showProgram() {
       "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
       "                     generated from DIAGRAM\n"
       "  --rlocus           with --loop: the root locus of 1 + k L = 0 instead, the gains k\n"
-      "                     for which the closed loop is stable and where it crosses the axis\n",
+      "                     for which the closed loop is stable and where it crosses the axis\n"
+      "  --step-info        instead, every channel's rise and settling time, overshoot,\n"
+      "                     undershoot, peak and final value of its step response\n"
+      "  --modes            instead (or as well), every eigenvalue, whether each input\n"
+      "                     steers it and each output sees it, and the modes a minimal\n"
+      "                     realisation drops, named by their blocks with --diagram\n",
       {{"--long", false, ""},
        {"--diagram", true, ""},
        {"--tf", false, ""},
@@ -30,7 +35,9 @@ const ProgramInfo& showProgram() {
        {"--no-limits", false, ""},
        {"--loop", true, ""},
        {"--realisation", true, ""},
-       {"--rlocus", false, ""}},
+       {"--rlocus", false, ""},
+       {"--step-info", false, ""},
+       {"--modes", false, ""}},
   };
   return program;
 }
@@ -55,12 +62,22 @@ Result<ShowOptions> showOptions(const CommandLine& commandLine) {
       options.realisation = *realisation;
     } else if (option.name == "--rlocus") {
       options.rlocus = true;
+    } else if (option.name == "--step-info") {
+      options.stepInfo = true;
+    } else if (option.name == "--modes") {
+      options.modes = true;
     } else if (option.name == "--loop") {
       if (option.value->empty()) return Failure{"--loop needs a value"};
       options.loop = *option.value;
     }
   }
   if (options.rlocus && !options.loop) return Failure{"--rlocus needs --loop BLOCK"};
+  for (const auto& [view, chosen] :
+       {std::pair{"--step-info", options.stepInfo}, std::pair{"--modes", options.modes}}) {
+    if (!chosen) continue;
+    if (options.loop) return Failure{std::string("--loop and ") + view + " do not go together"};
+    if (options.tf) return Failure{std::string(view) + " and --tf do not go together"};
+  }
   if (options.loop) {
     if (!options.diagram) return Failure{"--loop needs --diagram"};
     if (options.tf) return Failure{"--loop and --tf do not go together"};

@@ -1,6 +1,6 @@
 // The command line of zorvante-show:
 //   zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] [--tf] [--json]
-//                 [--loop BLOCK] FILE.mat
+//                 [--loop BLOCK] [--rlocus] [--step-info] [--modes] FILE.mat
 // (FILE.mat may be left out with --loop, which needs --diagram).
 #pragma once
 
@@ -23,7 +23,9 @@ struct ShowOptions {
   bool rlocus = false;                 // with --loop: the root locus over the loop's gain
   // With --loop and no FILE.mat, how the system is generated from the diagram.
   Realisation realisation = Realisation::kCompanion;
-  std::string matFile;  // empty: with --loop, none given
+  bool stepInfo = false;  // every channel's step figures
+  bool modes = false;     // the modes, their reach, the minimal order
+  std::string matFile;    // empty: with --loop, none given
 };
 
 // Its name, usage line, help and options, for startProgram.

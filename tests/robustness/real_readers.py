@@ -10,7 +10,10 @@ as zpk(minreal(ss(a, b, c, d))), made minimal, gives it, the poles as pole and
 the DC gains as dcgain; and zorvante-show --loop must give the smallest gain
 and phase margins, with their frequencies, that Octave control's margin gives
 for the same loop transfer, a chain of FUNCTION blocks that zorvante turns
-into a MAT-file on its own (this Octave has no allmargin).
+into a MAT-file on its own (this Octave has no allmargin); and zorvante-show
+--modes must give the order of a minimal realisation that Octave control's
+minreal gives, for the bundled examples and for diagrams in which a zero of
+one block cancels a pole of another.
 
 With --names-writer, a program run as PROGRAM [ARG...] DIAGRAM MATFILE (each
 ARG given as --names-writer-arg=ARG) that writes the MAT-file with the
@@ -452,7 +455,59 @@ def check_section_octave(name, got):
                 name, mag, pha, w, exact))
 
 
-def octave_script(files, transfer_files, shown=(), named=(), margins=(), sections=()):
+# Diagrams in which a zero of one block cancels a pole of another, in series
+# and inside a loop: a minimal realisation has one state fewer.
+CANCELLING = {
+    "cancel_series": "INPUT R\r\nFUNCTION C R\r\nZERO -1\r\nPOLE -2\r\nFUNCTION G C\r\nPOLE -1\r\n"
+                     "OUTPUT Y G\r\n",
+    "cancel_loop": "INPUT R\r\nSUMMER E + R - G\r\nFUNCTION C E\r\nZERO -1\r\nPOLE -5\r\n"
+                   "FUNCTION G C\r\nCONSTANT 10\r\nPOLE -1\r\nOUTPUT Y G\r\n",
+}
+
+
+def modes_files(zorvante, show, work):
+    """(name, MAT-file, zorvante-show --modes --json's "modes") of every
+    bundled example and of the cancelling diagrams."""
+    diagrams = [(os.path.splitext(os.path.basename(p))[0], p) for p in example_paths()]
+    for name, text in sorted(CANCELLING.items()):
+        folder = new_folder(work, "dia-" + name)
+        path = os.path.join(folder, "d.dia")
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        diagrams.append((name, path))
+    shown = []
+    for name, path in diagrams:
+        folder = new_folder(work, "modes-" + name)
+        mat = os.path.join(folder, "d.mat")
+        made = run([zorvante, path, mat], cwd=folder)
+        result = run([show, "--modes", "--json", "--diagram", path, mat], cwd=folder)
+        if made.returncode != 1 or result.returncode != 0:
+            raise ReaderError("%s: zorvante %d, zorvante-show --modes %d: %s" % (
+                name, made.returncode, result.returncode, result.stderr.decode("latin-1")))
+        shown.append((name, mat, json.loads(result.stdout)["modes"]))
+    return shown
+
+
+def octave_minreal_script(k, path):
+    return [
+        "try",
+        "  s = load('-mat4-binary', '%s');" % path,
+        "  [am, bm, cm, dm] = ssdata(minreal(ss(s.a, s.b, s.c, s.d)));",
+        "  emit('MIN', %d, 'order', rows(am));" % k,
+        "catch e", FAIL_LINE % k, "end",
+    ]
+
+
+def check_minimal_order(label, doc, got):
+    if "order" not in got:
+        raise ReaderError("octave control: %s: no minreal" % label)
+    order = int(got["order"][1][0])
+    if order != doc["minimal_order"]:
+        raise ReaderError("octave control: %s: minreal keeps %d states, zorvante-show --modes says %d"
+                          % (label, order, doc["minimal_order"]))
+
+
+def octave_script(files, transfer_files, shown=(), named=(), margins=(), sections=(), modes=()):
     """One script that prints every matrix of every file, and the transfer
     function of each model, as lines: KIND INDEX NAME ROWS COLS VALUES..."""
     lines = [
@@ -491,6 +546,8 @@ def octave_script(files, transfer_files, shown=(), named=(), margins=(), section
     lines += octave_text_script(named)
     for k, path in enumerate(sections):
         lines += octave_section_script(k, path)
+    for k, (_, path, _) in enumerate(modes):
+        lines += octave_minreal_script(k, path)
     return "\n".join(lines) + "\n"
 
 
@@ -691,6 +748,7 @@ def main():
             shown = shown_examples(zorvante, os.path.abspath(args.show), work) if args.show else []
             loops = margin_loops(zorvante, os.path.abspath(args.show), work) if args.show else []
             loci = rlocus_loops(os.path.abspath(args.show), work) if args.show else []
+            modes = modes_files(zorvante, os.path.abspath(args.show), work) if args.show else []
             for label, path, want in files:
                 check_scipy(label, path, want)
             writer = [os.path.abspath(args.names_writer)] + args.names_writer_arg \
@@ -706,7 +764,7 @@ def main():
             with open(script, "w") as f:
                 f.write(octave_script([path for _, path, _ in files], [path for _, path in transfers],
                                       shown, [path for _, path in named], loops,
-                                      [path for _, path in sections]) +
+                                      [path for _, path in sections], modes) +
                         octave_rlocus_script(loci))
             octave = run_octave(script)
             for k, (label, _, want) in enumerate(files):
@@ -730,15 +788,18 @@ def main():
                 check_octave_text(name, octave.get(("TXT", k), {}), NAMED[name][1])
             for k, (name, _) in enumerate(sections):
                 check_section_octave(name, octave.get(("SEC", k), {}))
+            for k, (name, _, doc) in enumerate(modes):
+                check_minimal_order(name, doc, octave.get(("MIN", k), {}))
     except (ReaderError, CaseError) as e:
         print("FAIL real readers: %s" % e)
         return 1
     print("ok: %d MAT-files (%d of the cases) read by scipy and Octave; transfer functions of %s;"
           " %d examples described by zorvante-show as by Octave control; margins of %d loops as"
-          " Octave's margin gives them, and their root loci as Octave's rlocus; names of %d files; poles and responses of %d factors"
-          " realisations"
+          " Octave's margin gives them, and their root loci as Octave's rlocus; names of %d files;"
+          " poles and responses of %d factors realisations; minimal orders of %d systems as"
+          " Octave's minreal gives them"
           % (len(files), len(produced), ", ".join(name for name, _ in transfers), len(shown),
-             len(loops), len(named), len(sections)))
+             len(loops), len(named), len(sections), len(modes)))
     return 0
 
 

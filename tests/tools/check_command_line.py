@@ -26,7 +26,7 @@ ORDINARY_ID = 65534
 
 USAGE = {
     "show": "Usage: zorvante-show [--long] [--diagram DIAGRAM] [--no-limits] [--realisation R] "
-            "[--tf] [--json] [--loop BLOCK] [--rlocus] FILE.mat\n",
+            "[--tf] [--json] [--loop BLOCK] [--rlocus] [--step-info] [--modes] FILE.mat\n",
     "plot": "Usage: zorvante-plot (--step | --impulse | --bode) [--diagram DIAGRAM] [--no-limits] "
             "[--realisation R] [--time T] [--freq W1:W2] [--points N] [--channel OUT/IN]... "
             "[-o FILE] [--data] FILE.mat\n"
@@ -59,7 +59,12 @@ HELP = {
     "                     FILE.mat, if given, holds the whole diagram's system, else it is\n"
     "                     generated from DIAGRAM\n"
     "  --rlocus           with --loop: the root locus of 1 + k L = 0 instead, the gains k\n"
-    "                     for which the closed loop is stable and where it crosses the axis\n",
+    "                     for which the closed loop is stable and where it crosses the axis\n"
+    "  --step-info        instead, every channel's rise and settling time, overshoot,\n"
+    "                     undershoot, peak and final value of its step response\n"
+    "  --modes            instead (or as well), every eigenvalue, whether each input\n"
+    "                     steers it and each output sees it, and the modes a minimal\n"
+    "                     realisation drops, named by their blocks with --diagram\n",
     "plot": USAGE["plot"] +
     "Draws the system a, b, c, d of a MAT-file with gnuplot, or a chart of a diagram's loop.\n"
     "  --step             the response of every output to a unit step on each input\n"
