@@ -83,4 +83,16 @@ void ab13dd_(const char* dico, const char* jobe, const char* equil, const char* 
              FortranLength dico_len, FortranLength jobe_len, FortranLength equil_len,
              FortranLength jobd_len);
 
+// LAPACK DTRSEN: reorders the real Schur form T (with COMPQ 'N', Q is not
+// referenced) so that the eigenvalues SELECT marks (a Fortran LOGICAL each;
+// marking one of a complex pair marks both) lead, M of them; with JOB 'E' S
+// is then the reciprocal condition number of their mean. WR, WI the
+// reordered eigenvalues. LWORK >= max(1, M (N - M)), LIWORK >= 1. INFO 1
+// when the reordering failed (T too ill-conditioned to swap).
+void dtrsen_(const char* job, const char* compq, const FortranInt* select, const FortranInt* n,
+             double* t, const FortranInt* ldt, double* q, const FortranInt* ldq, double* wr,
+             double* wi, FortranInt* m, double* s, double* sep, double* work,
+             const FortranInt* lwork, FortranInt* iwork, const FortranInt* liwork, FortranInt* info,
+             FortranLength job_len, FortranLength compq_len);
+
 }  // extern "C"
