@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "analysis/balance.h"
 
@@ -89,16 +90,23 @@ Result<Analysis> analyse(const StateSpace& system, bool withChannels) {
   tidyRoots(result.eigenvalues, errors);
   if (!withChannels) return result;
 
-  Result<ZpkMatrix> zpk = minimalZpk(system);
+  Result<ZpkMatrix> zpk = minimalZpk(system, [](Zpk& form, const RootErrors& errors) {
+    tidyRoots(form.zeros, errors.zeros);
+    tidyRoots(form.poles, errors.poles);
+  });
   if (!zpk.ok()) return zpk.failure();
   const bool singular = std::any_of(result.eigenvalues.begin(), result.eigenvalues.end(),
                                     [](const auto& e) { return e == 0.0; });
   const std::optional<Eigen::MatrixXd> direct = dcGains(system, singular);
   for (int j = 0; j < zpk->inputs; ++j) {
     for (int i = 0; i < zpk->outputs; ++i) {
+      // A form that is not the channel is refused, not shown.
+      const std::string& departure = zpk->departures[i + j * zpk->outputs];
+      if (!departure.empty()) {
+        return Failure{"the channel from input " + std::to_string(j + 1) + " to output " +
+                       std::to_string(i + 1) + ": " + departure};
+      }
       Channel channel{i, j, zpk->channel(i, j), 0.0};
-      tidyRoots(channel.zpk.zeros, zpk->errorsOf(i, j).zeros);
-      tidyRoots(channel.zpk.poles, zpk->errorsOf(i, j).poles);
       // A pole or a zero at 0 decides it exactly.
       const auto atZero = [](const std::vector<std::complex<double>>& roots) {
         return std::find(roots.begin(), roots.end(), std::complex<double>(0.0)) != roots.end();

@@ -28,7 +28,8 @@ struct Analysis {
 };
 
 // Analyses `system`, whose sizes must fit together; the channels only when
-// `withChannels`. Fails, saying why, when the system cannot be analysed.
+// `withChannels`. Fails, saying why, when the system cannot be analysed or a
+// channel's zero-pole-gain form departs from its response.
 Result<Analysis> analyse(const StateSpace& system, bool withChannels);
 
 // The real or imaginary part of roots[k] set to 0 where it is no larger than

@@ -20,8 +20,13 @@ struct Eigenvalue {
 // of perturbation theory, which for a multiple eigenvalue has the size of
 // the split rounding gives it. It is never more than |a_bal|_1 (10 n eps)^(1/n),
 // how far rounding can move an eigenvalue of any n x n matrix of that norm,
-// whatever its Jordan blocks. Nothing when the QR algorithm fails or `a`
-// holds a value that is not finite.
+// whatever its Jordan blocks. Eigenvalues whose bounds overlap form a
+// cluster, bounded by its own size m instead: (2 |a_bal|_1)^(1 - 1/m) times
+// the m-th root of 10 eps |a_bal|_1 / s, s the reciprocal condition number
+// of the cluster's mean (DTRSEN), until the clusters stay as they are; a
+// double pole at 0 of a system of order 9 is bounded by 3e-5, not 0.9.
+// Nothing when the QR algorithm fails or `a` holds a value that is not
+// finite.
 std::optional<std::vector<Eigenvalue>> eigenvaluesWithErrors(const Eigen::MatrixXd& a);
 
 // The values alone, in the same order.

@@ -131,4 +131,16 @@ void tb01pd_(const char* job, const char* equil, const FortranInt* n, const Fort
              const double* tol, FortranInt* iwork, double* dwork, const FortranInt* ldwork,
              FortranInt* info, FortranLength job_len, FortranLength equil_len);
 
+// LAPACK DTRSEN: reorders the real Schur form T (with COMPQ 'N', Q is not
+// referenced) so that the eigenvalues SELECT marks (a Fortran LOGICAL each;
+// marking one of a complex pair marks both) lead, M of them; with JOB 'E' S
+// is then the reciprocal condition number of their mean. WR, WI the
+// reordered eigenvalues. LWORK >= max(1, M (N - M)), LIWORK >= 1. INFO 1
+// when the reordering failed (T too ill-conditioned to swap).
+void dtrsen_(const char* job, const char* compq, const FortranInt* select, const FortranInt* n,
+             double* t, const FortranInt* ldt, double* q, const FortranInt* ldq, double* wr,
+             double* wi, FortranInt* m, double* s, double* sep, double* work,
+             const FortranInt* lwork, FortranInt* iwork, const FortranInt* liwork, FortranInt* info,
+             FortranLength job_len, FortranLength compq_len);
+
 }  // extern "C"

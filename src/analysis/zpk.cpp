@@ -9,6 +9,7 @@
 
 #include "analysis/balance.h"
 #include "analysis/eigenvalues.h"
+#include "format/number_text.h"
 
 std::complex<double> Zpk::at(std::complex<double> s) const {
   std::complex<double> value = gain;
@@ -41,6 +42,11 @@ constexpr double kSeparation = 100.0;
 // axis moves the response on the axis by less than that share: polished
 // enough.
 constexpr double kExactEnough = 1e-12;
+// The share of the response by which a form may depart from it, and at how
+// many frequencies from a hundredth of its slowest root to a hundred times
+// its fastest it is compared.
+constexpr double kFormAgreement = 1e-6;
+constexpr int kFormFrequencies = 40;
 
 // d with every element that rounding alone could have made set to 0: one far
 // below n eps of |c_i| |b_j| of the balanced system (of the original one,
@@ -223,6 +229,7 @@ std::optional<Roots> zeroDynamics(const StateSpace& s, const Leading& lead) {
 struct Local {
   Complex value, slope;
   bool finite = false;
+  double terms = 0.0;  // |c| |x| + |d|, the size of what value sums
 };
 
 Local localAt(const StateSpace& s, Complex z) {
@@ -240,6 +247,7 @@ Local localAt(const StateSpace& s, Complex z) {
   at.value = (s.c.cast<Complex>() * x).value() + s.d(0, 0);
   at.slope = -(y * x).value();
   at.finite = x.allFinite() && y.allFinite();
+  at.terms = (s.c.cwiseAbs() * x.cwiseAbs()).value() + std::abs(s.d(0, 0));
   return at;
 }
 
@@ -349,14 +357,60 @@ void polish(Roots& roots, Refine refine, bool sure = false) {
   }
 }
 
-// Channel (i, j) of the balanced system `s` with d as it is to count, and the
-// errors of its roots.
+// Channel (i, j) of the balanced system `s` with d as it is to count, the
+// errors of its roots, and why the form cannot be vouched for, if it cannot.
 struct ChannelZpk {
   Zpk zpk;
   RootErrors errors;
+  std::string departure;
 };
 
-Result<ChannelZpk> channelZpk(const StateSpace& s, const Eigen::MatrixXd& d, int i, int j) {
+// The frequencies at which a form is compared with its channel: log-spaced
+// over the magnitudes of its roots, and two decades beyond. Roots below
+// sqrt(eps) |a| are left out: there rounding splits a multiple root at 0
+// (a double zero at 0 comes out at +/- 1e-7j beside poles of 360 rad/s),
+// and neither the form nor the LU resolves the response below them.
+std::vector<double> formFrequencies(const Zpk& form, double norm) {
+  const double resolved = std::sqrt(kEps) * norm;
+  double low = 1.0, high = 1.0;
+  bool first = true;
+  for (const auto* roots : {&form.zeros, &form.poles}) {
+    for (const Complex& r : *roots) {
+      if (std::abs(r) <= resolved) continue;
+      low = first ? std::abs(r) : std::min(low, std::abs(r));
+      high = first ? std::abs(r) : std::max(high, std::abs(r));
+      first = false;
+    }
+  }
+  std::vector<double> w;
+  const double from = std::log10(low / 100.0), to = std::log10(high * 100.0);
+  for (int k = 0; k < kFormFrequencies; ++k) {
+    w.push_back(std::pow(10.0, from + (to - from) * k / (kFormFrequencies - 1)));
+  }
+  return w;
+}
+
+// Empty when `form` is the response of the channel `s` within kFormAgreement
+// at every frequency where the LU of jw - a resolves it: where its terms
+// cancel to within their rounding (below a double zero at 0, say, 1e-46
+// out of terms of 1e-2), the response is not known well enough to judge by.
+std::string departure(const StateSpace& s, const Zpk& form) {
+  const double rounding = kMarkovSafety * static_cast<double>(s.states()) * kEps;
+  for (double w : formFrequencies(form, s.a.lpNorm<1>())) {
+    const Local exact = localAt(s, Complex(0.0, w));
+    const Complex value = form.at(Complex(0.0, w));
+    if (!exact.finite || !std::isfinite(std::abs(exact.value))) continue;
+    if (rounding * exact.terms > 1e-3 * kFormAgreement * std::abs(exact.value)) continue;
+    if (std::abs(value - exact.value) <= kFormAgreement * std::abs(exact.value)) continue;
+    return "its zero-pole-gain form is " + numberText(std::abs(value), kShortDigits) + " at " +
+           numberText(w, kShortDigits) + " rad/s, its response " +
+           numberText(std::abs(exact.value), kShortDigits) + ": the form cannot be vouched for";
+  }
+  return {};
+}
+
+Result<ChannelZpk> channelZpk(const StateSpace& s, const Eigen::MatrixXd& d, int i, int j,
+                              const ShownForm& shown) {
   const StateSpace sub = channelSystem(s, d, i, j, structuralStates(s, i, j));
   const std::optional<Leading> lead = leading(sub);
   ChannelZpk channel;
@@ -381,12 +435,14 @@ Result<ChannelZpk> channelZpk(const StateSpace& s, const Eigen::MatrixXd& d, int
   channel.zpk.zeros = zeros->values;
   channel.zpk.poles = poles.values;
   channel.errors = {zeros->errors, poles.errors};
+  if (shown) shown(channel.zpk, channel.errors);
+  channel.departure = departure(sub, channel.zpk);
   return channel;
 }
 
 }  // namespace
 
-Result<ZpkMatrix> minimalZpk(const StateSpace& system) {
+Result<ZpkMatrix> minimalZpk(const StateSpace& system, const ShownForm& shown) {
   ZpkMatrix result;
   const int m = system.inputs(), p = system.outputs();
   result.outputs = p;
@@ -397,10 +453,11 @@ Result<ZpkMatrix> minimalZpk(const StateSpace& system) {
   const Eigen::MatrixXd d = negligibleAsZero(s);
   for (int j = 0; j < m; ++j) {
     for (int i = 0; i < p; ++i) {
-      Result<ChannelZpk> channel = channelZpk(s, d, i, j);
+      Result<ChannelZpk> channel = channelZpk(s, d, i, j, shown);
       if (!channel.ok()) return channel.failure();
       result.channels.push_back(channel->zpk);
       result.errors.push_back(channel->errors);
+      result.departures.push_back(channel->departure);
     }
   }
   return result;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ struct ZpkMatrix {
   // Input by input, and within an input output by output: channel (i, j) at
   // i + j*outputs.
   std::vector<Zpk> channels;
-  std::vector<RootErrors> errors;  // beside each channel
+  // Beside each channel, in the order of its roots before `shown` had them.
+  std::vector<RootErrors> errors;
+  // Beside each channel: empty, or why its form cannot be vouched for (it
+  // departs from the channel's response somewhere over its dynamics).
+  std::vector<std::string> departures;
 
   const Zpk& channel(int output, int input) const { return channels[output + input * outputs]; }
   const RootErrors& errorsOf(int output, int input) const {
@@ -58,6 +63,13 @@ struct ZpkMatrix {
 //    eigenvaluesWithErrors gives it;
 //  - a zero and a pole within the sum of their errors cancel;
 //  - every simple zero and pole is polished by Newton's method on G and 1/G
-//    (the LU of the balanced system resolves them to their last digits).
+//    (the LU of the balanced system resolves them to their last digits);
+//  - the form, as `shown` leaves it (the roots within their errors of one
+//    another or of 0 made one, say), is checked against the channel's
+//    response at 40 frequencies spanning its roots; where it departs by more
+//    than 1e-6 of it, the channel's departure says where and by how much
+//    (the companion form of 50 real poles scatters its eigenvalues by 1e3,
+//    and a form that merges them is off by 1e64).
 // Fails when LAPACK finds no eigenvalues.
-Result<ZpkMatrix> minimalZpk(const StateSpace& system);
+using ShownForm = std::function<void(Zpk&, const RootErrors&)>;
+Result<ZpkMatrix> minimalZpk(const StateSpace& system, const ShownForm& shown = {});

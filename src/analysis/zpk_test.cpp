@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/LU>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
+#include "analysis/eigenvalues.h"
 #include "testing/matrix_builder.h"
 
 namespace {
@@ -175,6 +177,200 @@ TEST(Zpk, AgreesWithTheMatricesOnRandomSystems) {
           EXPECT_LE(std::abs(zpk->channel(i, j).at(at) - want(i, j)), kRelTol * scale)
               << "trial " << trial << " channel " << i << "," << j << " at " << at;
     }
+  }
+}
+
+// The open loop of two integrators (G3.x1, G1.x1) with a zero at -0.555
+// (1 + 1.80085 s) and poles at -0.43 and -0.503 beside them, as the
+// converter writes it for G1 G2 G3 H in series.
+StateSpace twoIntegratorsInALoop() {
+  const Eigen::MatrixXd a = fromRows(9, 9,
+                                     {0.0,
+                                      1.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,  //
+                                      0.0,
+                                      -0.4298468455689238,
+                                      -1.8269479584424069,
+                                      -3.290059230961009,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,  //
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      1.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,  //
+                                      0.0,
+                                      0.0,
+                                      0.9117743274868517,
+                                      1.3083660723722288,
+                                      0.0,
+                                      0.0,
+                                      -0.41391479403105264,
+                                      -0.4023553955781474,
+                                      0.0,  //
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      1.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,  //
+                                      -867.9497025219525,
+                                      -715.1629767560125,
+                                      156.10003874236676,
+                                      281.1127547691912,
+                                      -93.98623862249998,
+                                      -22.322125517999996,
+                                      0.0,
+                                      0.0,
+                                      0.0,  //
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      1.0,
+                                      0.0,  //
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      1.0,  //
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      -17.245312277,
+                                      -7.71146});
+  Eigen::MatrixXd b = Eigen::MatrixXd::Zero(9, 1);
+  b(8, 0) = 1.0;
+  const Eigen::MatrixXd c =
+      fromRows(1, 9,
+               {3966.8078844301294, 3268.523655927539, -713.4271290650136, -1284.7752453767296,
+                416.76088939279697, 86.96169761262573, 0.0, 0.0, 0.0});
+  return system(a, b, c, Eigen::MatrixXd::Zero(1, 1));
+}
+
+// 1 / ((s + 1) (s + 2) ... (s + 50)) in controllable canonical form: its last
+// row holds 50! = 3e64, and rounding scatters its eigenvalues by 1e3.
+StateSpace fiftyRealPoles() {
+  std::vector<double> coefficients = {1.0};  // highest power first
+  for (int k = 1; k <= 50; ++k) {
+    coefficients.push_back(0.0);
+    for (size_t i = coefficients.size() - 1; i > 0; --i) coefficients[i] += k * coefficients[i - 1];
+  }
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(50, 50), b = Eigen::MatrixXd::Zero(50, 1);
+  for (int k = 0; k + 1 < 50; ++k) a(k, k + 1) = 1.0;
+  for (int k = 0; k < 50; ++k) a(49, k) = -coefficients[50 - k];
+  b(49, 0) = 1.0;
+  Eigen::MatrixXd c = Eigen::MatrixXd::Zero(1, 50);
+  c(0, 0) = 1.0;
+  return system(a, b, c, Eigen::MatrixXd::Zero(1, 1));
+}
+
+// Whether some root of `roots` lies within `tol` of `r`.
+bool hasRoot(const std::vector<C>& roots, C r, double tol) {
+  return std::any_of(roots.begin(), roots.end(),
+                     [&](const C& x) { return std::abs(x - r) <= tol; });
+}
+
+TEST(Zpk, AMultipleRootTakesInNoRootBesideIt) {
+  // A double pole at 0 bounded as if it could have the order's
+  // multiplicity (an error of 0.9) cancelled the zero at -0.555 and merged
+  // the poles at -0.43 and -0.50 with itself.
+  struct Case {
+    const char* name;
+    StateSpace system;
+    std::vector<C> zeros, poles;
+    double multipleTol;  // how close the members of a multiple root come
+  };
+  const std::vector<Case> cases = {
+      {"two integrators in a loop",
+       twoIntegratorsInALoop(),
+       {-1.0 / 1.80085, -1.0 / 0.972073, -1.0 / 0.731754, C(-1.64732, 0.289858),
+        C(-1.64732, -0.289858), -7.43332},
+       {0.0, 0.0, -1.0 / 2.32641, -1.0 / 1.98695, 1.81165, C(-3.85573, 1.54229),
+        C(-3.85573, -1.54229), -5.6308653585597, -16.691260159440287},
+       1e-6},
+      {"(s + 0.555) / (s^2 (s + 0.5)) in canonical form",
+       system(fromRows(3, 3, {0, 1, 0, 0, 0, 1, 0, 0, -0.5}), fromRows(3, 1, {0, 0, 1}),
+              fromRows(1, 3, {0.555, 1.0, 0}), fromRows(1, 1, {0})),
+       {-0.555},
+       {0.0, 0.0, -0.5},
+       1e-6},
+  };
+  for (const Case& c : cases) {
+    Result<ZpkMatrix> zpk = minimalZpk(c.system);
+    ASSERT_TRUE(zpk.ok()) << c.name << ": " << zpk.error();
+    const Zpk& form = zpk->channel(0, 0);
+    EXPECT_EQ(form.zeros.size(), c.zeros.size()) << c.name;
+    EXPECT_EQ(form.poles.size(), c.poles.size()) << c.name;
+    for (const C& z : c.zeros)
+      EXPECT_TRUE(hasRoot(form.zeros, z, 1e-9)) << c.name << ": zero " << z;
+    for (const C& p : c.poles) {
+      const bool multiple = std::count(c.poles.begin(), c.poles.end(), p) > 1;
+      EXPECT_TRUE(hasRoot(form.poles, p, multiple ? c.multipleTol : 1e-9))
+          << c.name << ": pole " << p;
+    }
+    for (double w : {0.003, 0.3, 3.0, 30.0}) {
+      const C want = direct(c.system, C(0.0, w))(0, 0);
+      EXPECT_LE(std::abs(form.at(C(0.0, w)) - want), kRelTol * std::abs(want))
+          << c.name << " at " << w;
+    }
+    EXPECT_EQ(zpk->departures[0], "") << c.name;
+  }
+}
+
+TEST(Zpk, AShownFormThatIsNotTheChannelSaysWhere) {
+  // The form as it is to be shown is compared with the channel's response:
+  // merged by errors of 1e3, the 50 scattered poles of the companion form
+  // make 1/(s + 25.5)^50, off by 1e100 at 0.01 rad/s.
+  const ShownForm merged = [](Zpk& form, const RootErrors& errors) {
+    mergeMultipleRoots(form.poles, errors.poles);
+  };
+  const ShownForm oneMoved = [](Zpk& form, const RootErrors&) { form.poles.back() *= 1.01; };
+  struct Case {
+    const char* name;
+    StateSpace system;
+    ShownForm shown;
+    bool departs;
+  };
+  const std::vector<Case> cases = {
+      {"fifty real poles as computed", fiftyRealPoles(), {}, false},
+      {"fifty real poles merged", fiftyRealPoles(), merged, true},
+      {"two integrators in a loop merged", twoIntegratorsInALoop(), merged, false},
+      {"two integrators in a loop, one pole moved", twoIntegratorsInALoop(), oneMoved, true},
+  };
+  for (const Case& c : cases) {
+    Result<ZpkMatrix> zpk = minimalZpk(c.system, c.shown);
+    ASSERT_TRUE(zpk.ok()) << c.name << ": " << zpk.error();
+    const std::string& departure = zpk->departures[0];
+    EXPECT_EQ(departure.find("the form cannot be vouched for") != std::string::npos, c.departs)
+        << c.name << ": " << departure;
   }
 }
 

@@ -15,7 +15,12 @@ and zorvante-show describes it. Then:
   - the poles are the eigenvalues of a, the DC gain is d - c a^-1 b (or
     infinite where the channel grows without bound towards s = 0), and the
     stability follows from the eigenvalues;
-  - a diagram and its reordered twin give the same channels, name by name.
+  - a diagram and its reordered twin give the same channels, name by name;
+  - for a few diagrams whose roots are hard to bound (a double pole at 0
+    beside a zero and poles near it, 50 real poles in one block), each
+    channel's form agrees with the diagram's own factor lines, worked out in
+    mpmath, over five decades, or the form is refused with status 1, quoting
+    the diagram's response and a form that is not it.
 
 A system counts as ill-conditioned, and only its names, matrices and poles are
 checked, when |a| is very large or sI - a is ill-conditioned at most points;
@@ -30,11 +35,13 @@ import glob
 import json
 import os
 import random
+import re
 import sys
 
 import numpy as np
 
 from zorvante_testing.diagrams import generated_diagram, text_of
+from zorvante_testing.loop_exact import ExactDiagram
 from zorvante_testing.matfile import MatFileError, read_matrices
 from zorvante_testing.programs import convert, new_folder, run, scratch
 
@@ -230,6 +237,86 @@ def same_channels(label, first, second):
         raise CheckError("%s: %s, reordered %s" % (label, d1["stability"], d2["stability"]))
 
 
+# Diagrams whose forms are judged against the diagram's own factor lines in
+# mpmath: (label, options of both programs, text). A double pole at 0 beside
+# a zero at -0.555 and poles at -0.43 and -0.50 must keep them all; 50 real
+# poles in one block, whose companion form rounding scatters by 1e3, must
+# be shown right or refused, never shown wrong.
+FACTOR_CASES = [
+    ("two integrators in a loop, opened", [], "\n".join([
+        "FUNCTION G3 G2", "INTEGRATOR", "NUMTAU 0.731754", "ZERO -7.43332", "DENTAU 2.32641",
+        "CONSTANT -1.24236", "INPUT E", "OUTPUT L H", "FUNCTION G2 G1", "CONSTANT -4.25023",
+        "NUMTAU 1.80085", "DENTAU 1.98695", "POLE 1.81165", "FUNCTION H G3",
+        "ZERO -1.64732 0.289858", "CONSTANT -4.57032", "DENQUAD 1.15126 9.69465",
+        "FUNCTION G1 E", "NUMTAU 0.972073", "CONSTANT -0.822428", "POLE -3.85573 1.54229",
+        "INTEGRATOR", ""])),
+    ("fifty real poles in one block", ["--no-limits"],
+     "INPUT U\nOUTPUT Y G\nFUNCTION G U\n" + "".join("POLE -%d\n" % k for k in range(1, 51))),
+]
+# Frequencies of that comparison, and the agreement asked there.
+FACTOR_FREQUENCIES = [1e-4, 3e-3, 0.03, 0.3, 1.0, 3.0, 30.0, 300.0]
+FACTOR_TOL = 1e-6
+
+
+def exact_channel(diagram, source, sink, s):
+    """The diagram's transfer function from INPUT `source` to OUTPUT `sink` at
+    s, every block's signal solved from its factor lines."""
+    ctx = diagram.ctx
+    s = ctx.mpc(s)
+    inner = [b for b in diagram.blocks if b.kind in ("FUNCTION", "SUMMER")]
+    index = {b.name: k for k, b in enumerate(inner)}
+    m, rhs = ctx.matrix(len(inner), len(inner)), ctx.matrix(len(inner), 1)
+    for k, b in enumerate(inner):
+        m[k, k] = 1
+        gain = diagram.transfer(b, s) if b.kind == "FUNCTION" else 1
+        for sign, name in b.inputs:
+            if name == source:
+                rhs[k] += sign * gain
+            elif name in index:
+                m[k, index[name]] -= sign * gain
+    y = ctx.lu_solve(m, rhs)
+    read = diagram.by_name[sink].inputs[0][1]
+    return y[index[read]] if read in index else ctx.mpc(1 if read == source else 0)
+
+
+def check_against_factors(args, work, label, options, text):
+    """Shown, every channel's form is the diagram's; refused, the refusal
+    quotes the diagram's response and a form that is not it."""
+    folder = new_folder(work)
+    made = convert(args.zorvante, folder, text, "d.mat", options)
+    if made.returncode != 1 or not os.path.exists(os.path.join(folder, "d.mat")):
+        raise CheckError("%s: zorvante wrote no MAT-file:\n%s" % (label, made.stdout.decode()))
+    shown = run([args.show, *options, "--json", "--tf", "--diagram", "d.dia", "d.mat"], folder)
+    diagram = ExactDiagram(text)
+    if shown.returncode == 1:
+        message = shown.stderr.decode()
+        found = re.search(r"input (\d+) to output (\d+): its zero-pole-gain form is (\S+) at "
+                          r"(\S+) rad/s, its response (\S+): the form cannot be vouched for",
+                          message)
+        if not found:
+            raise CheckError("%s: status 1 without a refused form: %s" % (label, message))
+        j, i = int(found.group(1)) - 1, int(found.group(2)) - 1
+        form, w, response = (float(v) for v in found.groups()[2:])
+        names = expected_names(text)
+        want = float(abs(exact_channel(diagram, names[0][j], names[1][i], 1j * w)))
+        if abs(response - want) > 1e-4 * want or abs(form - want) <= 1e-3 * want:
+            raise CheckError("%s: refused with form %g and response %g at %g rad/s, the diagram's "
+                             "response %g: %s" % (label, form, response, w, want, message))
+        return "refused, rightly"
+    if shown.returncode != 0:
+        raise CheckError("%s: zorvante-show failed (%d): %s" % (
+            label, shown.returncode, shown.stderr.decode()))
+    doc = json.loads(shown.stdout)
+    for ch in doc["channels"]:
+        for w in FACTOR_FREQUENCIES:
+            want = complex(exact_channel(diagram, ch["input"], ch["output"], 1j * w))
+            got = value(ch, 1j * w)
+            if abs(got - want) > FACTOR_TOL * abs(want):
+                raise CheckError("%s: %s/%s is %g at %g rad/s, the diagram's factors give %g" % (
+                    label, ch["output"], ch["input"], abs(got), w, abs(want)))
+    return "shown, right"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvante", required=True)
@@ -247,6 +334,9 @@ def main():
                     label = os.path.basename(path)
                     if not check_diagram(args, f.read().decode("ascii"), work, label)[2]:
                         raise CheckError("%s: sI - a is ill-conditioned at the points" % label)
+                checked += 1
+            for label, options, text in FACTOR_CASES:
+                print("ok   %s: %s" % (label, check_against_factors(args, work, label, options, text)))
                 checked += 1
             rng = random.Random(args.seed)
             for k in range(args.generated):
