@@ -9,8 +9,10 @@ namespace {
 
 // The term |c|*s^power; the caller writes its sign.
 std::string term(double c, size_t power, int digits) {
-  double size = std::fabs(c);
-  std::string text = (power > 0 && size == 1.0) ? "" : numberText(size, digits);
+  // A factor that is shown as 1 is left out: the response's 0.9999999999999998
+  // would otherwise read "1s".
+  std::string text = numberText(std::fabs(c), digits);
+  if (power > 0 && text == "1") text.clear();
   if (power > 0) text += "s";
   if (power > 1) text += "^" + std::to_string(power);
   return text;

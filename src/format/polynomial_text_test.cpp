@@ -32,6 +32,29 @@ TEST(PolynomialText, WritesTheTermsInEitherOrder) {
   }
 }
 
+TEST(PolynomialText, LeavesOutAFactorShownAsOne) {
+  // Coefficients computed from a response miss 1 by a rounding error; whether
+  // the factor is left out follows the digits shown.
+  struct Case {
+    Polynomial ascending;
+    int digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{1, 1 - 2.2e-16, 1}, kShortDigits, "s^2 + s + 1"},
+      {{1, 1 + 4.4e-16, 1 - 1.1e-16}, kShortDigits, "s^2 + s + 1"},
+      {{-1 + 2.2e-16, -1 - 2.2e-16}, kShortDigits, "-s - 1"},
+      {{0, 0, 0.9999999}, kShortDigits, "s^2"},
+      {{2, 1.0000001}, kShortDigits, "s + 2"},
+      {{2, 1.0000001}, kLongDigits, "1.0000001s + 2"},
+      {{2, 1.00001}, kShortDigits, "1.00001s + 2"},
+      {{1 - 2.2e-16}, kShortDigits, "1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(polynomialText(c.ascending, c.digits), c.text) << c.text;
+  }
+}
+
 TEST(PolynomialText, WritesAsManyDigitsAsAsked) {
   const Polynomial third{1.0 / 3.0, 2.0 / 3.0, 1};
   EXPECT_EQ(polynomialText(third, kShortDigits), "s^2 + 0.666667s + 0.333333");

@@ -31,6 +31,14 @@ double roundUp(double value) {
   return 10 * decade;
 }
 
+// The decade that holds `value`, taking a value within rounding of a power of
+// ten as that power: a solver's -10.000000000000005 is a root at 10 rad/s.
+double decadeOf(double value, bool up) {
+  const double exponent = std::log10(value), nearest = std::round(exponent);
+  if (std::fabs(exponent - nearest) < 1e-12) return nearest;
+  return up ? std::ceil(exponent) : std::floor(exponent);
+}
+
 }  // namespace
 
 double defaultStepTime(const std::vector<std::complex<double>>& poles) {
@@ -72,6 +80,6 @@ std::pair<double, double> defaultFrequencyRange(const std::vector<std::complex<d
     largest = std::max(largest, size);
   }
   if (largest == 0.0) return {0.01, 100.0};
-  return {std::pow(10.0, std::floor(std::log10(smallest)) - 2),
-          std::pow(10.0, std::ceil(std::log10(largest)) + 2)};
+  return {std::pow(10.0, decadeOf(smallest, false) - 2),
+          std::pow(10.0, decadeOf(largest, true) + 2)};
 }

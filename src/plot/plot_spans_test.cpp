@@ -47,6 +47,14 @@ TEST(DefaultFrequencyRange, SpansTwoDecadesBeyondThePolesAndZerosInWholeDecades)
       {{}, {C(-5)}, 0.01, 1e3},                             // no states: the zeros alone
       {{C(0)}, {}, 0.01, 100},
       {{}, {}, 0.01, 100},
+      // A root on a power of ten, as an eigenvalue solver gives it, takes
+      // no extra decade on either side.
+      {{C(-10.000000000000005)}, {}, 0.1, 1e3},
+      {{C(-9.999999999999995)}, {}, 0.1, 1e3},
+      {{C(-0.1 * (1 + 4e-16))}, {C(-1000 * (1 - 4e-16))}, 1e-3, 1e5},
+      // Clearly past it, the next decade.
+      {{C(-10.001)}, {}, 0.1, 1e4},
+      {{C(-9.999)}, {}, 0.01, 1e3},
   };
   for (const Case& c : cases) {
     auto range = defaultFrequencyRange(c.poles, c.zeros);

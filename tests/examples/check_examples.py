@@ -4,18 +4,22 @@
 Each example's comment header states what the diagram should come to:
 
   * expect states = N
-  * expect OUT/IN = (b_m ... b_0) / (a_n ... a_0)
+  * expect OUT/IN = TEXT
+  * expanded OUT/IN = (b_m ... b_0) / (a_n ... a_0)
 
-OUT and IN are the names of an OUTPUT and an INPUT block; the coefficients
-are those of the closed-loop transfer function from IN to OUT, highest power
-first, as NUMPOLY and DENPOLY take them. Every INPUT/OUTPUT pair must be
-given. The check reads a, b, c, d from the MAT-file and compares
-c (sI - a)^-1 b + d with the stated transfer functions at a few complex
-frequencies s. Inputs and outputs are matched by the order of the INPUT and
+OUT and IN are the names of an OUTPUT and an INPUT block. An "expect" line
+holds, character for character, the line `zorvante-show --tf --diagram`
+prints for that channel: its minimal factored form. An "expanded" line gives
+the coefficients of the closed-loop transfer function from IN to OUT,
+multiplied out and not reduced, highest power first, as NUMPOLY and DENPOLY
+take them. Every INPUT/OUTPUT pair must have both. The check reads a, b, c, d
+from the MAT-file and compares c (sI - a)^-1 b + d with the expanded transfer
+functions at a few complex frequencies s. Inputs and outputs are matched by the order of the INPUT and
 OUTPUT statements in the file, which is the order of the columns of b and the
 rows of c.
 
-With --show the MAT-file also goes through zorvante-show, and with --dot the
+With --show the MAT-file also goes through zorvante-show, which must print
+the "expect" lines exactly, and with --dot the
 diagram through zorvante-dot and, when Graphviz is installed, through dot.
 """
 
@@ -34,7 +38,11 @@ from zorvante_testing.programs import run, scratch
 REL_TOL = 1e-9
 # Away from every pole and zero of the examples.
 FREQUENCIES = [0.3 + 0.7j, -0.45 + 2.1j, 1.9 - 0.25j, 4.3j, -2.2 + 6.5j]
-EXPECT = re.compile(r"^\*\s*expect\s+(\w+)/(\w+)\s*=\s*\(([^)]*)\)\s*/\s*\(([^)]*)\)\s*$")
+EXPANDED = re.compile(r"^\*\s*expanded\s+(\w+)/(\w+)\s*=\s*\(([^)]*)\)\s*/\s*\(([^)]*)\)\s*$")
+# The text is kept as written: it must match the shown line to the character.
+SHOWN = re.compile(r"^\*\s*expect\s+((\w+)/(\w+) = .*)$")
+# A channel's line in zorvante-show --tf.
+TF_LINE = re.compile(r"^(\w+)/(\w+) = ")
 STATES = re.compile(r"^\*\s*expect\s+states\s*=\s*(\d+)\s*$")
 
 
@@ -49,22 +57,28 @@ def read_diagram(path):
         raise CheckError("lines must end in CR LF (was the file converted?)")
     text = data.decode("ascii")
     inputs, outputs = signal_names(text)
-    expected, states = {}, None
+    expected, shown, states = {}, {}, None
     for line in text.split("\r\n"):
-        if EXPECT.match(line):
-            out, inp, num, den = EXPECT.match(line).groups()
+        if EXPANDED.match(line):
+            out, inp, num, den = EXPANDED.match(line).groups()
             expected[(out, inp)] = ([float(v) for v in num.split()], [float(v) for v in den.split()])
         elif STATES.match(line):
             states = int(STATES.match(line).group(1))
-        elif line.startswith("*") and "expect" in line:
+        elif SHOWN.match(line):
+            whole, out, inp = SHOWN.match(line).groups()
+            if (out, inp) in shown:
+                raise CheckError("two shown lines for %s/%s" % (out, inp))
+            shown[(out, inp)] = whole
+        elif line.startswith("*") and ("expect" in line or "expanded" in line):
             raise CheckError("unreadable expectation: " + line)
-    missing = [(o, i) for o in outputs for i in inputs if (o, i) not in expected]
-    if missing or not expected:
-        raise CheckError("the header gives no transfer function for %s" % missing)
-    unknown = [k for k in expected if k[0] not in outputs or k[1] not in inputs]
-    if unknown:
-        raise CheckError("the header names blocks that are no OUTPUT/INPUT: %s" % unknown)
-    return inputs, outputs, expected, states
+    for kind, given in (("expanded transfer function", expected), ("shown line", shown)):
+        missing = [(o, i) for o in outputs for i in inputs if (o, i) not in given]
+        if missing or not given:
+            raise CheckError("the header gives no %s for %s" % (kind, missing))
+        unknown = [k for k in given if k[0] not in outputs or k[1] not in inputs]
+        if unknown:
+            raise CheckError("the header names blocks that are no OUTPUT/INPUT: %s" % unknown)
+    return inputs, outputs, expected, shown, states
 
 
 def read_mat(path):
@@ -110,6 +124,20 @@ def check_show(show, mat, m):
         raise CheckError("zorvante-show shows %s, expected %s" % (heads, want))
 
 
+def check_transfer_text(show, diagram, mat, shown):
+    result = run([show, "--tf", "--diagram", diagram, mat])
+    if result.returncode != 0 or result.stderr:
+        raise CheckError("zorvante-show --tf failed: %r" % result.stderr)
+    lines = [l for l in result.stdout.decode("utf-8").splitlines() if TF_LINE.match(l)]
+    printed = {TF_LINE.match(l).groups(): l for l in lines}
+    if len(printed) != len(lines):
+        raise CheckError("zorvante-show --tf prints a channel twice: %s" % lines)
+    for key in sorted(set(printed) | set(shown)):
+        if printed.get(key) != shown.get(key):
+            raise CheckError("zorvante-show --tf prints\n  %s\nthe header says\n  %s" % (
+                printed.get(key), shown.get(key)))
+
+
 def check_dot(dot_tool, diagram, inputs, outputs):
     result = run([dot_tool, diagram])
     if result.returncode != 0 or result.stderr:
@@ -127,7 +155,7 @@ def check_dot(dot_tool, diagram, inputs, outputs):
 
 def check(args):
     diagram = os.path.abspath(args.example)
-    inputs, outputs, expected, states = read_diagram(diagram)
+    inputs, outputs, expected, shown, states = read_diagram(diagram)
     with scratch("example") as work:
         mat = os.path.join(work, "example.mat")
         result = run([args.zorvante, diagram, mat], cwd=work)
@@ -139,6 +167,7 @@ def check(args):
         check_system(m, inputs, outputs, expected, states)
         if args.show:
             check_show(args.show, mat, m)
+            check_transfer_text(args.show, diagram, mat, shown)
     if args.dot:
         check_dot(args.dot, diagram, inputs, outputs)
 
