@@ -20,6 +20,7 @@ directly before the block's `.nf` (the block ends at `.fi`):
   <!-- example file=NAME -->            .\\" example file=NAME
   <!-- example no-compare: REASON -->   .\\" example no-compare: REASON
   <!-- example no-run: REASON -->       .\\" example no-run: REASON
+  <!-- example synopsis -->             .\\" example synopsis
 
   example             the block is run: a line starting with "$ " is a command,
                       the lines after it up to the next command or the end of
@@ -34,6 +35,13 @@ directly before the block's `.nf` (the block ends at `.fi`):
   no-run: REASON      nothing of it is run: MATLAB or Octave, commands that
                       need root, `make test` and the like. This marker may
                       also stand before a line or a table that is no block.
+  synopsis            the block is a synopsis: each line that starts with
+                      one of the four programs' names (the lines indented
+                      below it go with it) may name only options that the
+                      program's --help names, and must name every option of
+                      its --help's option list (but --help, -h and --version)
+                      unless it says [OPTION...]. What follows a " | " into
+                      another program's name is that program's.
 
 The REASON is required. Inside a manual page block a troff comment directly
 before a command marks that command alone (comments do not show there):
@@ -43,8 +51,9 @@ before a command marks that command alone (comments do not show there):
                                       that stands for the rest: the lines
                                       before it must start the real output
 
-A block that holds a line starting with "$ " must carry a marker, so that no
-shown command goes unchecked by being forgotten.
+A block that holds a line starting with "$ " or with one of the four
+programs' names must carry a marker, so that no shown command or synopsis
+goes unchecked by being forgotten.
 
 Running
 -------
@@ -65,8 +74,9 @@ diff of the expected against the real output; the exit status is then 1, and
 --self-check proves on the documents themselves that the comparison catches
 a change: for each document it changes one character of the first and of the
 last compared output line in a copy, and of the copy of the first marked
-command block it removes the marker; the checker must fail on each copy and
-name the document and the line.
+command block it removes the marker; in a document with a synopsis, it
+changes one character of the synopsis's first option. The checker must fail
+on each copy and name the document and the line.
 """
 
 import argparse
@@ -89,6 +99,13 @@ COMMAND_TIMEOUT = 120
 # so that a sanitizer build's reports abort as everywhere else in the suite.
 PASSED_ON = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]
 
+# An option as a synopsis or a --help writes it: -o, --data, --no-limits.
+OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
+# A line of --help's option list: "  --json ...", "  --help, -h ...".
+HELP_ENTRY = re.compile(r"^ {2,4}(--?[A-Za-z][\w-]*(?:, --?[A-Za-z][\w-]*)*)")
+COMMON_OPTIONS = {"--help", "-h", "--version"}
+# A pipe into another program, not a choice between options (--step | --bode).
+PIPE = re.compile(r" \| (?=[^\s-])")
 MD_MARKER = re.compile(r"^\s*<!--\s*example\b(.*?)-->\s*$")
 MAN_MARKER = re.compile(r'^\.\\"\s*example\b(.*)$')
 FENCE = re.compile(r"^( {0,3})(`{3,}|~{3,})")
@@ -118,6 +135,13 @@ class Command:
         self.expected = []      # (line number, text) of each output line
 
 
+class Synopsis:
+    def __init__(self, line, program, text):
+        self.line = line        # line of the document the program's name is on
+        self.program = program
+        self.text = text        # all the program's lines, joined, without a pipe into another
+
+
 class FileBlock:
     def __init__(self, line, name, lines):
         self.line = line
@@ -138,8 +162,8 @@ def parse_marker(body, line, where):
     m = re.fullmatch(r"(no-compare|no-run):\s*(\S.*)", body)
     if m:
         return Marker(m.group(1), m.group(2).strip(), line)
-    if body == "elided":
-        return Marker("elided", None, line)
+    if body in ("elided", "synopsis"):
+        return Marker(body, None, line)
     raise FormatError(f"{where}:{line}: unknown marker 'example {body}' (no-compare and no-run need ': REASON')")
 
 
@@ -266,14 +290,18 @@ def parse_document(path, text):
         if not is_man:
             body = [(number, text, None) for number, text in body]
         has_commands = any(text is not None and text.startswith("$ ") for _, text, _ in body)
+        names_program = any(text is not None and text.split(" ")[0] in TOOLS for _, text, _ in body)
         inner = [(number, m) for number, text, m in body if m is not None]
         if marker is None:
-            if has_commands:
+            if has_commands or names_program:
                 raise FormatError(f"{path}:{start}: a block with shell commands needs a marker on the line before it")
             if inner:
                 raise FormatError(f"{path}:{inner[0][0]}: a command marker in a block that is not marked")
             continue
         if marker.kind == "no-run":
+            continue
+        if marker.kind == "synopsis":
+            items.extend(synopses(path, marker, body))
             continue
         if marker.kind == "file":
             if inner:
@@ -314,6 +342,52 @@ def parse_document(path, text):
             if not item.expected or item.expected[-1][1] != "...":
                 raise FormatError(f"{path}:{item.line}: output marked elided must end in a line '...'")
     return items
+
+
+def synopses(path, marker, body):
+    """The synopsis of each program a synopsis block names, all its lines in one."""
+    found = {}
+    current = None
+    for number, text, inner in body:
+        if inner is not None or text is None:
+            raise FormatError(f"{path}:{number}: a synopsis holds no markers or comments")
+        if not text.strip():
+            continue
+        name = text.split(" ")[0]
+        if name in TOOLS:
+            current = found.setdefault(name, Synopsis(number, name, ""))
+        elif not text.startswith(" ") or current is None:
+            raise FormatError(f"{path}:{number}: a synopsis line starts with a program's name or is indented")
+        current.text += " " + PIPE.split(text)[0]
+    if not found:
+        raise FormatError(f"{path}:{marker.line}: the synopsis names no program")
+    return list(found.values())
+
+
+def help_options(bindir, program):
+    """All options a program's --help names, and those of its option list."""
+    result = subprocess.run([os.path.join(bindir, program), "--help"], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, timeout=COMMAND_TIMEOUT)
+    listed = set()
+    for line in result.stdout.split("\n"):
+        entry = HELP_ENTRY.match(line)
+        if entry:
+            listed.update(option.strip() for option in entry.group(1).split(","))
+    return set(OPTION.findall(result.stdout)), listed
+
+
+def synopsis_failures(path, synopsis, bindir, cache):
+    if synopsis.program not in cache:
+        cache[synopsis.program] = help_options(bindir, synopsis.program)
+    named, listed = cache[synopsis.program]
+    shown = set(OPTION.findall(synopsis.text))
+    heading = f"FAIL {path}:{synopsis.line}: synopsis of {synopsis.program}"
+    failures = [f"{heading}: {option} is not an option of {synopsis.program} --help\n"
+                for option in sorted(shown - named)]
+    if "[OPTION...]" not in synopsis.text:
+        failures += [f"{heading}: it does not show {option}, which {synopsis.program} --help lists\n"
+                     for option in sorted(listed - COMMON_OPTIONS - shown)]
+    return failures
 
 
 def clean_environment(bindir, scratch):
@@ -402,10 +476,14 @@ def check_document(path, bindir):
     with open(path, encoding="utf-8") as f:
         items = parse_document(path, f.read())
     failures = []
+    helps = {}
     scratch = tempfile.mkdtemp(prefix="zorvante-docs-")
     try:
         env = clean_environment(bindir, scratch)
         for item in items:
+            if isinstance(item, Synopsis):
+                failures += synopsis_failures(path, item, bindir, helps)
+                continue
             if isinstance(item, FileBlock):
                 with open(os.path.join(scratch, item.name), "w", encoding="utf-8") as f:
                     f.write("".join(text + "\n" for text in item.lines))
@@ -491,6 +569,22 @@ def self_check(paths, bindir):
                     problems.append(f"{path}:{number}: one character changed in this output line, "
                                     f"the checker should report only {expected_fail!r} with the line "
                                     f"in its diff and status 1; it gave status {status}:\n{report}")
+            # A synopsis with a misspelt option must fail on its line.
+            shown_synopses = [item for item in items if isinstance(item, Synopsis)]
+            if shown_synopses:
+                synopsis = shown_synopses[0]
+                number = next(k for k in range(synopsis.line - 1, len(lines))
+                              if OPTION.findall(PIPE.split(lines[k])[0]))
+                option = OPTION.findall(PIPE.split(lines[number])[0])[0]
+                changed = list(lines)
+                changed[number] = lines[number].replace(option, changed_character(option), 1)
+                with open(copy, "w", encoding="utf-8") as f:
+                    f.write("\n".join(changed))
+                status, report = run_copy(bindir, copy)
+                if status != 1 or f"FAIL {copy}:{synopsis.line}: synopsis of {synopsis.program}" not in report:
+                    problems.append(f"{path}:{synopsis.line}: with {option} misspelt in this synopsis the "
+                                    f"checker should fail on its line with status 1; it gave status "
+                                    f"{status}:\n{report}")
             # Without its marker, the first command block must be refused.
             marker_line = commands[0].marker_line
             unmarked = list(lines)
@@ -506,7 +600,8 @@ def self_check(paths, bindir):
     for problem in problems:
         print(f"SELF-CHECK FAILED {problem}")
     if not problems:
-        print(f"self-check: a changed output line and a missing marker are caught in {len(paths)} documents")
+        print(f"self-check: a changed output line, a misspelt synopsis and a missing marker are caught "
+              f"in {len(paths)} documents")
     return 1 if problems else 0
 
 
