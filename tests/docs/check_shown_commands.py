@@ -278,11 +278,40 @@ def man_blocks(path, lines):
         i += 1
 
 
+def path_is_man(path):
+    return re.search(r"\.[1-9]$", path) is not None
+
+
+def man_synopses(path, lines):
+    """The SYNOPSIS section of a manual page, read as a synopsis block is: each
+    program's lines, from its name in bold to the next program's."""
+    found = {}
+    current = None
+    inside = False
+    for number, line in enumerate(lines, 1):
+        if line.startswith(".SH"):
+            inside = line.split(None, 1)[1:] == ["SYNOPSIS"]
+            continue
+        if not inside or line.startswith(".br"):
+            continue
+        words = troff_text(path, number, line).split(None, 1)
+        if words and words[0] in (".B", ".RB", ".BR", ".I", ".IR", ".RI") and len(words) == 2:
+            text = words[1].replace('"', "")
+        else:
+            raise FormatError(f"{path}:{number}: the SYNOPSIS holds a line this checker does not read")
+        if words[0] == ".B" and text in TOOLS:
+            current = found.setdefault(text, Synopsis(number, text, ""))
+        elif current is None:
+            raise FormatError(f"{path}:{number}: the SYNOPSIS must start with a program's name")
+        current.text += " " + text
+    return list(found.values())
+
+
 def parse_document(path, text):
-    """The document's files and commands, in document order."""
+    """The document's files, commands and synopses, in document order."""
     lines = text.split("\n")
-    is_man = re.search(r"\.[1-9]$", path) is not None
-    items = []
+    is_man = path_is_man(path)
+    items = man_synopses(path, lines) if is_man else []
     blocks = man_blocks(path, lines) if is_man else markdown_blocks(path, lines)
     for start, marker, body, what in blocks:
         if what == "line":
@@ -382,8 +411,9 @@ def synopsis_failures(path, synopsis, bindir, cache):
     named, listed = cache[synopsis.program]
     shown = set(OPTION.findall(synopsis.text))
     heading = f"FAIL {path}:{synopsis.line}: synopsis of {synopsis.program}"
+    # Every program takes --help, -h and --version, whether its help says so or not.
     failures = [f"{heading}: {option} is not an option of {synopsis.program} --help\n"
-                for option in sorted(shown - named)]
+                for option in sorted(shown - named - COMMON_OPTIONS)]
     if "[OPTION...]" not in synopsis.text:
         failures += [f"{heading}: it does not show {option}, which {synopsis.program} --help lists\n"
                      for option in sorted(listed - COMMON_OPTIONS - shown)]
@@ -573,11 +603,16 @@ def self_check(paths, bindir):
             shown_synopses = [item for item in items if isinstance(item, Synopsis)]
             if shown_synopses:
                 synopsis = shown_synopses[0]
+                shown_text = (lambda k: troff_text(path, k + 1, lines[k])) if path_is_man(path) else (
+                    lambda k: lines[k])
                 number = next(k for k in range(synopsis.line - 1, len(lines))
-                              if OPTION.findall(PIPE.split(lines[k])[0]))
-                option = OPTION.findall(PIPE.split(lines[number])[0])[0]
+                              if OPTION.findall(PIPE.split(shown_text(k))[0]))
+                option = OPTION.findall(PIPE.split(shown_text(number))[0])[0]
                 changed = list(lines)
-                changed[number] = lines[number].replace(option, changed_character(option), 1)
+                if path_is_man(path):  # .RB [ \-\-option ]: its last letter is the option's
+                    changed[number] = changed_character(lines[number])
+                else:
+                    changed[number] = lines[number].replace(option, changed_character(option), 1)
                 with open(copy, "w", encoding="utf-8") as f:
                     f.write("\n".join(changed))
                 status, report = run_copy(bindir, copy)
