@@ -49,7 +49,8 @@ const char kUsage[] =
     "state equations were written; 2 a fatal error or an unknown option.\n"
     "\n"
     "Manual: man zorvante (in the source tree: man -l docs/zorvante.1).\n"
-    "The diagram language: docs/language.md.\n";
+    "The diagram language: PREFIX/share/doc/zorvante/language.md once installed\n"
+    "under PREFIX (in the source tree: docs/language.md).\n";
 
 // The run once the options are dealt with: operands[0] is the diagram.
 int convert(const std::vector<std::string>& operands, const ConverterOptions& options,

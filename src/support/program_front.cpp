@@ -55,6 +55,18 @@ int runProgram(const ProgramInfo& program, int argc, char* argv[],
   return status;
 }
 
+// The lines every program's --help ends with: the options all of them take,
+// and where the manual and the language reference are, installed or not.
+std::string commonHelp(const std::string& name) {
+  return "  --help, -h         this help, on standard output\n"
+         "  --version          the program's name and version\n"
+         "Manual: man " +
+         name +
+         " (in the source tree: man -l docs/zorvante.1).\n"
+         "The diagram language: PREFIX/share/doc/zorvante/language.md once installed\n"
+         "under PREFIX (in the source tree: docs/language.md).\n";
+}
+
 ProgramStart startProgram(const ProgramInfo& program, const std::vector<std::string>& args,
                           std::ostream& out, std::ostream& err) {
   std::vector<OptionSpec> table = program.options;
@@ -64,7 +76,7 @@ ProgramStart startProgram(const ProgramInfo& program, const std::vector<std::str
   if (!line.ok()) return {reportWrongCommandLine(program, line.error(), err), {}};
   for (const GivenOption& option : line->options) {
     if (option.name == "--help") {
-      out << program.usage << "\n" << program.help << std::flush;
+      out << program.usage << "\n" << program.help << commonHelp(program.name) << std::flush;
       return {kToolDone, {}};
     }
     if (option.name == "--version") {

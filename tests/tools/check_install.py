@@ -10,7 +10,16 @@ import sys
 import tempfile
 
 EXPECTED = ["bin/zorvante", "bin/zorvante-show", "bin/zorvante-dot", "bin/zorvante-plot",
-            "share/man/man1/zorvante.1"]
+            "share/man/man1/zorvante.1", "share/man/man1/zorvante-show.1",
+            "share/man/man1/zorvante-plot.1", "share/man/man1/zorvante-dot.1",
+            "share/doc/zorvante/language.md"]
+# What each installed document must be a copy of, in the source tree.
+SOURCES = {"share/man/man1/zorvante.1": "docs/zorvante.1",
+           "share/man/man1/zorvante-show.1": "docs/zorvante.1",
+           "share/man/man1/zorvante-plot.1": "docs/zorvante.1",
+           "share/man/man1/zorvante-dot.1": "docs/zorvante.1",
+           "share/doc/zorvante/language.md": "docs/language.md"}
+SOURCE_TREE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def main():
@@ -30,6 +39,12 @@ def main():
             if not os.access(os.path.join(prefix, program), os.X_OK):
                 print(program + " is not executable")
                 return 1
+        for installed_name, source in SOURCES.items():
+            with open(os.path.join(prefix, installed_name), "rb") as got, \
+                    open(os.path.join(SOURCE_TREE, source), "rb") as want:
+                if got.read() != want.read():
+                    print(installed_name + " is not a copy of " + source)
+                    return 1
         # The installed zorvante runs on its own.
         run = subprocess.run([os.path.join(prefix, "bin/zorvante")], stdout=subprocess.PIPE,
                              timeout=60)
