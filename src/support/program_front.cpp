@@ -9,6 +9,7 @@
 #include <new>
 
 #include "support/checked_output.h"
+#include "support/help_footer.h"
 #include "support/version.h"
 
 namespace {
@@ -26,6 +27,14 @@ int startAndWork(const ProgramInfo& program, int argc, char* argv[],
       startProgram(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
   if (start.exitStatus) return *start.exitStatus;
   return work(start.commandLine);
+}
+
+// The lines every tool's --help ends with: the options all of them take, then
+// where the manual and the language reference are, as zorvante's says too.
+std::string commonHelp(const std::string& name) {
+  return "  --help, -h         this help, on standard output\n"
+         "  --version          the program's name and version\n" +
+         helpFooter(name, runningExecutable());
 }
 
 }  // namespace
@@ -53,18 +62,6 @@ int runProgram(const ProgramInfo& program, int argc, char* argv[],
     if (status == kToolDone) status = kToolFailed;
   }
   return status;
-}
-
-// The lines every program's --help ends with: the options all of them take,
-// and where the manual and the language reference are, installed or not.
-std::string commonHelp(const std::string& name) {
-  return "  --help, -h         this help, on standard output\n"
-         "  --version          the program's name and version\n"
-         "Manual: man " +
-         name +
-         " (in the source tree: man -l docs/zorvante.1).\n"
-         "The diagram language: PREFIX/share/doc/zorvante/language.md once installed\n"
-         "under PREFIX (in the source tree: docs/language.md).\n";
 }
 
 ProgramStart startProgram(const ProgramInfo& program, const std::vector<std::string>& args,

@@ -108,14 +108,14 @@ HELP = {
 
 # The lines every program's help ends with, alike for the four programs: the
 # options they all take, and where the manual and the language reference are
-# (a built program is not installed, so the source tree's).
+# (a built program is not installed, so the source tree's; the installed
+# ones are check_install.py's).
 for _tool in HELP:
     HELP[_tool] += (
         "  --help, -h         this help, on standard output\n"
         "  --version          the program's name and version\n"
-        "Manual: man zorvante-%s (in the source tree: man -l docs/zorvante.1).\n"
-        "The diagram language: PREFIX/share/doc/zorvante/language.md once installed\n"
-        "under PREFIX (in the source tree: docs/language.md).\n" % _tool)
+        "Manual: man -l docs/zorvante.1, in the source tree\n"
+        "The diagram language: docs/language.md, in the source tree\n")
 
 # gain.mat: y = 2 u without states; loop.dia names its signals U and Y.
 DIAGRAM = "INPUT U\nOUTPUT Y U\n"
