@@ -47,12 +47,12 @@ build-test: configure-test
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # zorvante exits 1 for an accepted diagram, so 0 and 1 both count as success here.
-# The MAT-file written is then shown, the diagram drawn when Graphviz is there,
+# The MAT-file written is then shown with the diagram's names, the diagram drawn when Graphviz is there,
 # and the step response plotted.
 run: build
 	@cd $(BUILD) && rm -f example.mat && { ./zorvante ../$(EXAMPLE) example.mat; test $$? -le 1; }
 	@cd $(BUILD) && if [ -f example.mat ]; then \
-	  echo; echo "$(BUILD)/example.mat holds:"; ./zorvante-show example.mat; fi
+	  echo; echo "$(BUILD)/example.mat holds:"; ./zorvante-show --diagram ../$(EXAMPLE) example.mat; fi
 	@cd $(BUILD) && if command -v dot >/dev/null 2>&1; then \
 	  ./zorvante-dot ../$(EXAMPLE) > example.dot && dot -Tpng example.dot -o example.png && \
 	  echo && echo "Diagram drawn in $(BUILD)/example.png"; fi
@@ -85,7 +85,8 @@ fuzz: fuzz-build
 	@fuzz/run --mat $(FUZZ_BUILD) $(FUZZ_MAT_SECONDS)
 
 # The whole pipeline in process (Google Benchmark), then whole runs of zorvante
-# side by side with the two static C reference programs, and the target ratios;
+# side by side with static C reference programs, the target ratios against the
+# writer of the same bytes, and peak memory (reported, no target);
 # last, diagrams of 50 to 2,000 blocks against Octave's connect, which takes
 # minutes at the largest (`make bench SCALE_ARGS=--without-octave` leaves it out).
 bench: configure-test
@@ -96,7 +97,8 @@ bench: configure-test
 	@echo
 	@$(BUILD)/scale_bench $(SCALE_ARGS)
 
-# `make install PREFIX=$$HOME/.local` installs the three programs and the manual page.
+# `make install PREFIX=$$HOME/.local` installs the four programs, the manual page under each
+# program's name, and the language reference as PREFIX/share/doc/zorvante/language.md.
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 

@@ -1,7 +1,8 @@
 # `make bench`: the pipeline in process (Google Benchmark), and whole runs of
 # zorvante against two static C programs that stand for the least any program
 # can do here: one that does nothing, and one that writes a MAT-file of the
-# largest diagram's size the way zorvante does; then diagrams of up to 2,000
+# size of the unity feedback loop's or the largest diagram's the way zorvante
+# does; then diagrams of up to 2,000
 # blocks against GNU Octave's connect. Sanitizer runtimes cannot be
 # linked statically, and timing an instrumented build tells nothing, so the
 # benchmarks exist only in plain builds.

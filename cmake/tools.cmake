@@ -28,7 +28,12 @@ target_link_libraries(zorvante-plot PRIVATE zorvante_tools)
 
 include(GNUInstallDirs)
 install(TARGETS zorvante zorvante-show zorvante-dot zorvante-plot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvante.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# One manual page covers all four programs, so `man zorvante-plot` finds it too.
+foreach(page zorvante zorvante-show zorvante-plot zorvante-dot)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvante.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          RENAME ${page}.1)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/docs/language.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvante)
 
 include(${CMAKE_SOURCE_DIR}/cmake/bench.cmake)
 

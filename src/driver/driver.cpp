@@ -12,6 +12,7 @@
 #include "driver/converter_options.h"
 #include "driver/fatal.h"
 #include "driver/load_diagram.h"
+#include "support/help_footer.h"
 #include "support/version.h"
 
 const char* const blockKeys[] = {
@@ -47,9 +48,10 @@ const char kUsage[] =
     "Exit status: 0 no diagram, an empty one or a rejected one (also after --help\n"
     "and --version); 1 the diagram was accepted, and the last line says whether the\n"
     "state equations were written; 2 a fatal error or an unknown option.\n"
-    "\n"
-    "Manual: man zorvante (in the source tree: man -l docs/zorvante.1).\n"
-    "The diagram language: docs/language.md.\n";
+    "\n";
+
+// The usage, then where the manual and the language reference are.
+std::string help() { return kUsage + helpFooter("zorvante", runningExecutable()); }
 
 // The run once the options are dealt with: operands[0] is the diagram.
 int convert(const std::vector<std::string>& operands, const ConverterOptions& options,
@@ -101,12 +103,12 @@ int run(int argc, const char* const argv[], std::ostream& out, std::ostream& err
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   const Result<ConverterCommand> command = readConverterCommand(args);
   if (!command.ok()) {
-    err << "zorvante: unknown option " << command.error() << "\n" << kUsage << std::flush;
+    err << "zorvante: unknown option " << command.error() << "\n" << help() << std::flush;
     return kFatal;
   }
   switch (command->action) {
     case ConverterAction::kHelp:
-      out << kUsage << std::flush;
+      out << help() << std::flush;
       return kNothingDone;
     case ConverterAction::kVersion:
       out << "zorvante " << kZorvanteVersion << std::endl;

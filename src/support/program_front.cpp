@@ -9,6 +9,7 @@
 #include <new>
 
 #include "support/checked_output.h"
+#include "support/help_footer.h"
 #include "support/version.h"
 
 namespace {
@@ -26,6 +27,14 @@ int startAndWork(const ProgramInfo& program, int argc, char* argv[],
       startProgram(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
   if (start.exitStatus) return *start.exitStatus;
   return work(start.commandLine);
+}
+
+// The lines every tool's --help ends with: the options all of them take, then
+// where the manual and the language reference are, as zorvante's says too.
+std::string commonHelp(const std::string& name) {
+  return "  --help, -h         this help, on standard output\n"
+         "  --version          the program's name and version\n" +
+         helpFooter(name, runningExecutable());
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ ProgramStart startProgram(const ProgramInfo& program, const std::vector<std::str
   if (!line.ok()) return {reportWrongCommandLine(program, line.error(), err), {}};
   for (const GivenOption& option : line->options) {
     if (option.name == "--help") {
-      out << program.usage << "\n" << program.help << std::flush;
+      out << program.usage << "\n" << program.help << commonHelp(program.name) << std::flush;
       return {kToolDone, {}};
     }
     if (option.name == "--version") {

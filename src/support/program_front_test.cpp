@@ -25,7 +25,15 @@ const ProgramInfo kProgram = {"zorvante-try",
 
 const std::string kUsageLine = "Usage: zorvante-try [--tf] [--time T] FILE\n";
 const std::string kVersion = std::string("zorvante-try ") + kZorvanteVersion + "\n";
-const std::string kHelp = kUsageLine + "Tries.\n  --tf  a flag\n";
+// Every tool's help ends with the options all of them take and where the
+// manual and the language reference are: the source tree's, since this test
+// program is no installed one.
+const std::string kHelp = kUsageLine +
+                          "Tries.\n  --tf  a flag\n"
+                          "  --help, -h         this help, on standard output\n"
+                          "  --version          the program's name and version\n"
+                          "Manual: man -l docs/zorvante.1, in the source tree\n"
+                          "The diagram language: docs/language.md, in the source tree\n";
 
 struct Case {
   const char* what;

@@ -106,6 +106,17 @@ HELP = {
     "  --no-limits        takes a diagram as large as zorvante --no-limits does\n",
 }
 
+# The lines every program's help ends with, alike for the four programs: the
+# options they all take, and where the manual and the language reference are
+# (a built program is not installed, so the source tree's; the installed
+# ones are check_install.py's).
+for _tool in HELP:
+    HELP[_tool] += (
+        "  --help, -h         this help, on standard output\n"
+        "  --version          the program's name and version\n"
+        "Manual: man -l docs/zorvante.1, in the source tree\n"
+        "The diagram language: docs/language.md, in the source tree\n")
+
 # gain.mat: y = 2 u without states; loop.dia names its signals U and Y.
 DIAGRAM = "INPUT U\nOUTPUT Y U\n"
 LISTING = ("a: 0x0 double\n   []\n\nb: 0x1 double\n   []\n\nc: 1x0 double\n   []\n\n"
