@@ -22,7 +22,7 @@ FUZZ_MAT_TEST_SECONDS ?= 10
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 
-.PHONY: all deps-run deps-test configure configure-test build build-test run test clean \
+.PHONY: all deps-run deps-test configure configure-test build build-test run show-example test clean \
         test-asan fuzz-build fuzz bench install
 
 all: build
@@ -50,6 +50,10 @@ build-test: configure-test
 # The MAT-file written is then shown with the diagram's names, the diagram drawn when Graphviz is there,
 # and the step response plotted.
 run: build
+	@$(MAKE) --no-print-directory show-example
+
+# What `make run` does once the programs are built; README shows what it prints.
+show-example:
 	@cd $(BUILD) && rm -f example.mat && { ./zorvante ../$(EXAMPLE) example.mat; test $$? -le 1; }
 	@cd $(BUILD) && if [ -f example.mat ]; then \
 	  echo; echo "$(BUILD)/example.mat holds:"; ./zorvante-show --diagram ../$(EXAMPLE) example.mat; fi

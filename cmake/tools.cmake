@@ -186,4 +186,13 @@ if(BUILD_TESTING)
                   --bin $<TARGET_FILE_DIR:zorvante>)
   add_test(NAME docs.shown_commands COMMAND ${shown_check} ${shown_docs})
   add_test(NAME docs.shown_commands_caught COMMAND ${shown_check} --self-check ${shown_docs})
+  # README's Quick start shows what `make run` prints; make runs it in a build
+  # tree directly inside the sources, as `make run` and `make test` make it.
+  get_filename_component(build_parent ${CMAKE_BINARY_DIR} DIRECTORY)
+  if(build_parent STREQUAL CMAKE_SOURCE_DIR)
+    add_test(NAME docs.quick_start
+             COMMAND ${ZORVANTE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/docs/check_quick_start.py
+                     --source ${CMAKE_SOURCE_DIR} --build ${CMAKE_BINARY_DIR}
+                     ${CMAKE_SOURCE_DIR}/README.md)
+  endif()
 endif()

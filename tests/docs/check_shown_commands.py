@@ -21,6 +21,7 @@ directly before the block's `.nf` (the block ends at `.fi`):
   <!-- example no-compare: REASON -->   .\\" example no-compare: REASON
   <!-- example no-run: REASON -->       .\\" example no-run: REASON
   <!-- example synopsis -->             .\\" example synopsis
+  <!-- example make-run -->
 
   example             the block is run: a line starting with "$ " is a command,
                       the lines after it up to the next command or the end of
@@ -35,6 +36,8 @@ directly before the block's `.nf` (the block ends at `.fi`):
   no-run: REASON      nothing of it is run: MATLAB or Octave, commands that
                       need root, `make test` and the like. This marker may
                       also stand before a line or a table that is no block.
+  make-run            the block is what `make run` prints once the programs
+                      are built; check_quick_start.py compares it, not this.
   synopsis            the block is a synopsis: each line that starts with
                       one of the four programs' names (the lines indented
                       below it go with it) may name only options that the
@@ -162,7 +165,7 @@ def parse_marker(body, line, where):
     m = re.fullmatch(r"(no-compare|no-run):\s*(\S.*)", body)
     if m:
         return Marker(m.group(1), m.group(2).strip(), line)
-    if body in ("elided", "synopsis"):
+    if body in ("elided", "synopsis", "make-run"):
         return Marker(body, None, line)
     raise FormatError(f"{where}:{line}: unknown marker 'example {body}' (no-compare and no-run need ': REASON')")
 
@@ -327,7 +330,7 @@ def parse_document(path, text):
             if inner:
                 raise FormatError(f"{path}:{inner[0][0]}: a command marker in a block that is not marked")
             continue
-        if marker.kind == "no-run":
+        if marker.kind in ("no-run", "make-run"):
             continue
         if marker.kind == "synopsis":
             items.extend(synopses(path, marker, body))
