@@ -42,8 +42,10 @@ def main():
     except FormatError as e:
         print(f"ERROR {e}")
         return 2
+    # A make that runs the tests must not hand this one its job server.
+    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
     result = subprocess.run(["make", "-s", "--no-print-directory", "show-example", f"BUILD={build}"],
-                            cwd=source, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            cwd=source, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             timeout=300)
     actual = result.stdout.replace(f"{build}/", "build/").split("\n")
     if actual and actual[-1] == "":
