@@ -4,37 +4,17 @@
 
 #include <cmath>
 
+#include "testing/transfer_system.h"
+
 namespace {
 
-// k num(s) / den(s), ascending coefficients, in controllable canonical form.
-StateSpace transfer(double k, std::vector<double> num, std::vector<double> den) {
-  const int n = static_cast<int>(den.size()) - 1;
-  const double lead = den.back();
-  num.resize(den.size(), 0.0);
-  StateSpace s{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
-               Eigen::MatrixXd::Zero(1, n), Eigen::MatrixXd::Zero(1, 1)};
-  const double d = k * num[n] / lead;
-  for (int i = 0; i < n; ++i) {
-    if (i + 1 < n) s.a(i, i + 1) = 1.0;
-    s.a(n - 1, i) = -den[i] / lead;
-    s.c(0, i) = k * num[i] / lead - d * den[i] / lead;
-  }
-  if (n > 0) s.b(n - 1, 0) = 1.0;
-  s.d(0, 0) = d;
-  return s;
-}
-
-std::vector<double> poly(std::vector<double> p, const std::vector<double>& q) {
-  std::vector<double> r(p.size() + q.size() - 1, 0.0);
-  for (size_t i = 0; i < p.size(); ++i)
-    for (size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
-  return r;
-}
+using zorvante_testing::polynomialProduct;
+using zorvante_testing::transferSystem;
 
 TEST(Crossings, CloseCrossingsBothFound) {
   // |L| just over 1 on a narrow band around a sharp resonance at 1 rad/s:
   // two crossings 0.2 % apart, far closer than any grid of 20 a decade.
-  const StateSpace loop = transfer(1.001 * 2e-4, {1.0}, {1.0, 2e-4, 1.0});
+  const StateSpace loop = transferSystem(1.001 * 2e-4, {1.0}, {1.0, 2e-4, 1.0});
   Result<ZpkMatrix> zpk = minimalZpk(loop);
   ASSERT_TRUE(zpk.ok());
   const std::vector<double> w = magnitudeCrossings(loop, zpk->channel(0, 0), 1.0);
@@ -72,14 +52,15 @@ TEST(Crossings, AxisPolynomialSplitsByParity) {
 TEST(Crossings, ThroughAZeroOrAPoleOnTheAxisIsNoCrossing) {
   // (s^2 + 4) / ((s + 1)^2 (s + 2)): Im L changes sign at the zero 2j, where
   // L passes through 0, not across the negative real axis.
-  const StateSpace notch = transfer(1.0, {4.0, 0.0, 1.0}, poly({1.0, 2.0, 1.0}, {2.0, 1.0}));
+  const StateSpace notch =
+      transferSystem(1.0, {4.0, 0.0, 1.0}, polynomialProduct({1.0, 2.0, 1.0}, {2.0, 1.0}));
   Result<ZpkMatrix> zpk = minimalZpk(notch);
   ASSERT_TRUE(zpk.ok());
   Result<std::vector<double>> w = realAxisCrossings(notch, zpk->channel(0, 0));
   ASSERT_TRUE(w.ok()) << w.error();
   for (double x : *w) EXPECT_GT(std::fabs(x - 2.0), 1e-3) << x;
   // 1 / (s^2 + 1): real at every frequency, with nothing to judge by.
-  const StateSpace undamped = transfer(1.0, {1.0}, {1.0, 0.0, 1.0});
+  const StateSpace undamped = transferSystem(1.0, {1.0}, {1.0, 0.0, 1.0});
   zpk = minimalZpk(undamped);
   ASSERT_TRUE(zpk.ok());
   EXPECT_FALSE(realAxisCrossings(undamped, zpk->channel(0, 0)).ok());

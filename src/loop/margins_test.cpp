@@ -6,37 +6,16 @@
 
 #include "analysis/frequency_response.h"
 #include "loop/crossings.h"
+#include "testing/transfer_system.h"
 
 namespace {
 
-// k num(s) / den(s), ascending coefficients, in controllable canonical form.
-StateSpace transfer(double k, std::vector<double> num, std::vector<double> den) {
-  const int n = static_cast<int>(den.size()) - 1;
-  const double lead = den.back();
-  num.resize(den.size(), 0.0);
-  StateSpace s{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
-               Eigen::MatrixXd::Zero(1, n), Eigen::MatrixXd::Zero(1, 1)};
-  const double d = k * num[n] / lead;
-  for (int i = 0; i < n; ++i) {
-    if (i + 1 < n) s.a(i, i + 1) = 1.0;
-    s.a(n - 1, i) = -den[i] / lead;
-    s.c(0, i) = k * num[i] / lead - d * den[i] / lead;
-  }
-  if (n > 0) s.b(n - 1, 0) = 1.0;
-  s.d(0, 0) = d;
-  return s;
-}
-
-std::vector<double> poly(std::vector<double> p, const std::vector<double>& q) {
-  std::vector<double> r(p.size() + q.size() - 1, 0.0);
-  for (size_t i = 0; i < p.size(); ++i)
-    for (size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
-  return r;
-}
+using zorvante_testing::polynomialProduct;
+using zorvante_testing::transferSystem;
 
 TEST(Margins, TextbookLoopOfTypeOne) {
   // 1 / (s (s + 1) (s + 2)) = 1 / (s^3 + 3 s^2 + 2 s)
-  Result<Margins> m = loopMargins(transfer(1.0, {1.0}, {0.0, 2.0, 3.0, 1.0}));
+  Result<Margins> m = loopMargins(transferSystem(1.0, {1.0}, {0.0, 2.0, 3.0, 1.0}));
   ASSERT_TRUE(m.ok()) << m.error();
   ASSERT_EQ(m->gain.size(), 1u);
   EXPECT_NEAR(m->gain[0].w, std::sqrt(2.0), 1e-12);
@@ -61,10 +40,13 @@ TEST(Margins, EachCrossingOnTheExactResponse) {
     size_t gainCrossovers;
     size_t phaseCrossovers;
   } cases[] = {
-      {"three gain crossovers", transfer(2.0, {1.0}, poly({1.0, 1.0}, resonance)), 3, 1},
-      {"negative DC gain", transfer(-0.5, {1.0}, {1.0, 1.0}), 0, 1},
-      {"non-minimum phase", transfer(4.0, {1.0, -1.0}, poly({1.0, 1.0}, {2.0, 1.0})), 1, 1},
-      {"type 2 with a lead", transfer(1.0, {1.0, 10.0}, poly({0.0, 0.0, 1.0}, {1.0, 1.0})), 1, 0},
+      {"three gain crossovers",
+       transferSystem(2.0, {1.0}, polynomialProduct({1.0, 1.0}, resonance)), 3, 1},
+      {"negative DC gain", transferSystem(-0.5, {1.0}, {1.0, 1.0}), 0, 1},
+      {"non-minimum phase",
+       transferSystem(4.0, {1.0, -1.0}, polynomialProduct({1.0, 1.0}, {2.0, 1.0})), 1, 1},
+      {"type 2 with a lead",
+       transferSystem(1.0, {1.0, 10.0}, polynomialProduct({0.0, 0.0, 1.0}, {1.0, 1.0})), 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +71,8 @@ TEST(Margins, EachCrossingOnTheExactResponse) {
 }
 
 TEST(Margins, TheSmallestOfEach) {
-  Result<Margins> m = loopMargins(transfer(2.0, {1.0}, poly({1.0, 1.0}, {1.0, 0.002, 0.01})));
+  Result<Margins> m =
+      loopMargins(transferSystem(2.0, {1.0}, polynomialProduct({1.0, 1.0}, {1.0, 0.002, 0.01})));
   ASSERT_TRUE(m.ok()) << m.error();
   ASSERT_TRUE(m->smallestPhase);
   for (const PhaseMargin& p : m->phase)
@@ -98,25 +81,25 @@ TEST(Margins, TheSmallestOfEach) {
 
 TEST(Margins, NoCrossoverAndRefusals) {
   // 0.5 / (s + 1): |L| < 1 and no phase crossover.
-  Result<Margins> m = loopMargins(transfer(0.5, {1.0}, {1.0, 1.0}));
+  Result<Margins> m = loopMargins(transferSystem(0.5, {1.0}, {1.0, 1.0}));
   ASSERT_TRUE(m.ok()) << m.error();
   EXPECT_TRUE(m->gain.empty());
   EXPECT_TRUE(m->phase.empty());
   EXPECT_FALSE(m->smallestGain);
   EXPECT_FALSE(m->smallestPhase);
-  EXPECT_FALSE(loopMargins(transfer(0.0, {1.0}, {1.0, 1.0})).ok());
+  EXPECT_FALSE(loopMargins(transferSystem(0.0, {1.0}, {1.0, 1.0})).ok());
 }
 
 TEST(Margins, AStaticLoop) {
   // L = -0.5 at every w: on the negative real axis from w = 0 on, the gain
   // margin 2 there; L = 2 crosses nothing.
-  Result<Margins> negative = loopMargins(transfer(-0.5, {1.0}, {1.0}));
+  Result<Margins> negative = loopMargins(transferSystem(-0.5, {1.0}, {1.0}));
   ASSERT_TRUE(negative.ok()) << negative.error();
   ASSERT_EQ(negative->gain.size(), 1u);
   EXPECT_EQ(negative->gain[0].w, 0.0);
   EXPECT_DOUBLE_EQ(negative->gain[0].gain, 2.0);
   EXPECT_TRUE(negative->phase.empty());
-  Result<Margins> positive = loopMargins(transfer(2.0, {1.0}, {1.0}));
+  Result<Margins> positive = loopMargins(transferSystem(2.0, {1.0}, {1.0}));
   ASSERT_TRUE(positive.ok()) << positive.error();
   EXPECT_TRUE(positive->gain.empty());
   EXPECT_TRUE(positive->phase.empty());

@@ -5,28 +5,14 @@
 #include <cmath>
 #include <string>
 
+#include "testing/transfer_system.h"
+
 namespace {
 
 using Complex = std::complex<double>;
 const double kInf = std::numeric_limits<double>::infinity();
 
-// k num(s) / den(s), ascending coefficients, in controllable canonical form.
-StateSpace transfer(double k, std::vector<double> num, std::vector<double> den) {
-  const int n = static_cast<int>(den.size()) - 1;
-  const double lead = den.back();
-  num.resize(den.size(), 0.0);
-  StateSpace s{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, 1),
-               Eigen::MatrixXd::Zero(1, n), Eigen::MatrixXd::Zero(1, 1)};
-  const double d = k * num[n] / lead;
-  for (int i = 0; i < n; ++i) {
-    if (i + 1 < n) s.a(i, i + 1) = 1.0;
-    s.a(n - 1, i) = -den[i] / lead;
-    s.c(0, i) = k * num[i] / lead - d * den[i] / lead;
-  }
-  if (n > 0) s.b(n - 1, 0) = 1.0;
-  s.d(0, 0) = d;
-  return s;
-}
+using zorvante_testing::transferSystem;
 
 struct TextbookLoop {
   std::string name;
@@ -47,7 +33,7 @@ std::vector<TextbookLoop> textbookLoops() {
       // k/(s(s+1)(s+2)): s^3 + 3s^2 + 2s + k, Routh: stable for 0 < k < 6,
       // where the poles are +-j sqrt 2.
       {"type one, third order",
-       transfer(1, {1}, {0, 2, 3, 1}),
+       transferSystem(1, {1}, {0, 2, 3, 1}),
        {{6.0, std::sqrt(2.0)}},
        {{0.0, 6.0}},
        {{-(s1 * (s1 + 1) * (s1 + 2)), s1}},
@@ -56,7 +42,7 @@ std::vector<TextbookLoop> textbookLoops() {
        {60.0, 180.0, 300.0}},
       // k/(s(s+1)): s^2 + s + k, the poles meet at -1/2 for k = 1/4.
       {"type one, second order",
-       transfer(1, {1}, {0, 1, 1}),
+       transferSystem(1, {1}, {0, 1, 1}),
        {},
        {{0.0, kInf}},
        {{0.25, -0.5}},
@@ -66,7 +52,7 @@ std::vector<TextbookLoop> textbookLoops() {
       // -0.5 (s+1)/(s+2): (1 - k/2) s + 2 - k/2; the pole leaves to -inf at
       // k = 2, is back from +inf and reaches 0 at k = 4.
       {"biproper",
-       transfer(-0.5, {1, 1}, {2, 1}),
+       transferSystem(-0.5, {1, 1}, {2, 1}),
        {{4.0, 0.0}},
        {{0.0, 2.0}, {4.0, kInf}},
        {},
@@ -76,7 +62,7 @@ std::vector<TextbookLoop> textbookLoops() {
       // Positive feedback, L = -1/((s+1)(s+2)): s^2 + 3s + 2 - k, the
       // 0-degree locus, stable while k < 2.
       {"positive feedback",
-       transfer(-1, {1}, {2, 3, 1}),
+       transferSystem(-1, {1}, {2, 3, 1}),
        {{2.0, 0.0}},
        {{0.0, 2.0}},
        {},
@@ -85,7 +71,7 @@ std::vector<TextbookLoop> textbookLoops() {
        {0.0, 180.0}},
       // A static loop of positive feedback, L = -1/2: no pole at all, and
       // singular at k = 2.
-      {"static", transfer(-0.5, {1}, {1}), {}, {{0.0, 2.0}, {2.0, kInf}}, {}, 2.0, 0.0, {}},
+      {"static", transferSystem(-0.5, {1}, {1}), {}, {{0.0, 2.0}, {2.0, kInf}}, {}, 2.0, 0.0, {}},
   };
 }
 
@@ -173,7 +159,7 @@ TEST(RootLocus, BranchesAreRootsAndContinuous) {
 }
 
 TEST(RootLocus, PolesAtTheCrossingAndTheBreakAway) {
-  const StateSpace third = transfer(1, {1}, {0, 2, 3, 1});
+  const StateSpace third = transferSystem(1, {1}, {0, 2, 3, 1});
   std::optional<std::vector<LocusPole>> at6 = closedLoopPoles(third, 6.0);
   ASSERT_TRUE(at6);
   int onAxis = 0;
@@ -184,17 +170,18 @@ TEST(RootLocus, PolesAtTheCrossingAndTheBreakAway) {
   }
   EXPECT_EQ(onAxis, 2);
   // The double pole at -1/2: each member within the square root of rounding.
-  std::optional<std::vector<LocusPole>> meet = closedLoopPoles(transfer(1, {1}, {0, 1, 1}), 0.25);
+  std::optional<std::vector<LocusPole>> meet =
+      closedLoopPoles(transferSystem(1, {1}, {0, 1, 1}), 0.25);
   ASSERT_TRUE(meet);
   for (const LocusPole& p : *meet) EXPECT_LT(std::abs(p.value + 0.5), 1e-7);
   // The interconnection is singular at k = -1/d.
-  EXPECT_FALSE(closedLoopPoles(transfer(-0.5, {1, 1}, {2, 1}), 2.0));
+  EXPECT_FALSE(closedLoopPoles(transferSystem(-0.5, {1, 1}, {2, 1}), 2.0));
 }
 
 // 1200 (s + 1)^2 / (s^3 (s + 20)^2): stable only between two crossings, and
 // its double pole and double zero are no break points.
 TEST(RootLocus, AConditionallyStableLoop) {
-  const StateSpace loop = transfer(1200, {1, 2, 1}, {0, 0, 0, 400, 40, 1});
+  const StateSpace loop = transferSystem(1200, {1, 2, 1}, {0, 0, 0, 400, 40, 1});
   Result<RootLocusFacts> facts = rootLocusFacts(loop);
   ASSERT_TRUE(facts.ok()) << facts.error();
   ASSERT_EQ(facts->crossings.size(), 2u);
@@ -220,7 +207,7 @@ TEST(RootLocus, AConditionallyStableLoop) {
 }
 
 TEST(RootLocus, TheBiproperBranchPassesThroughInfinity) {
-  const StateSpace loop = transfer(-0.5, {1, 1}, {2, 1});
+  const StateSpace loop = transferSystem(-0.5, {1, 1}, {2, 1});
   Result<RootLocusFacts> facts = rootLocusFacts(loop);
   ASSERT_TRUE(facts.ok()) << facts.error();
   Result<LocusBranches> b = locusBranches(loop, *facts, locusBox(*facts), 0.0, 100.0);
@@ -237,7 +224,7 @@ TEST(RootLocus, TheBiproperBranchPassesThroughInfinity) {
 }
 
 TEST(RootLocus, GainsAreLimitedAndRefusals) {
-  const StateSpace loop = transfer(1, {1}, {0, 2, 3, 1});
+  const StateSpace loop = transferSystem(1, {1}, {0, 2, 3, 1});
   Result<RootLocusFacts> facts = rootLocusFacts(loop);
   ASSERT_TRUE(facts.ok());
   Result<LocusBranches> b = locusBranches(loop, *facts, locusBox(*facts), 2.0, 8.0);
