@@ -48,6 +48,7 @@ from zorvante_testing.diagrams import stiff_diagram, text_of
 from zorvante_testing.exact import ExactSystem, db_and_degrees
 from zorvante_testing.matfile import read_matrices
 from zorvante_testing.programs import convert, new_folder, run, scratch
+from zorvante_testing.zpk import zpk_value
 
 EPS = 2.0 ** -52
 POLE_TOL = 1e-9
@@ -99,15 +100,6 @@ class Case:
     def note(self, check, share):
         """Records an error as a share of its tolerance; above 1 it fails."""
         self.worst[check] = max(self.worst.get(check, 0.0), share)
-
-
-def channel_value(channel, s):
-    v = complex(channel["gain"])
-    for re, im in channel["zeros"]:
-        v *= s - complex(re, im)
-    for re, im in channel["poles"]:
-        v /= s - complex(re, im)
-    return v
 
 
 def channel_index(case, channel):
@@ -189,7 +181,7 @@ def check_zpk(case):
         for channel in case.doc["channels"]:
             i, j = channel_index(case, channel)
             exact = complex(g[i][j])
-            got = channel_value(channel, s)
+            got = zpk_value(channel, s)
             allowed = ZPK_TOL * abs(exact) + SPREAD_FACTOR * spread[i][j]
             if allowed == 0:
                 if got != 0:

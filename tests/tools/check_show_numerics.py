@@ -44,6 +44,7 @@ from zorvante_testing.diagrams import generated_diagram, text_of
 from zorvante_testing.loop_exact import ExactDiagram
 from zorvante_testing.matfile import MatFileError, read_matrices
 from zorvante_testing.programs import convert, new_folder, run, scratch
+from zorvante_testing.zpk import zpk_value
 
 # Agreement of a channel with the matrices, relative to the response.
 REL_TOL = 1e-8
@@ -123,15 +124,6 @@ def matrix(rows, shape):
     return np.array(rows, dtype=float).reshape(shape)
 
 
-def value(channel, s):
-    v = complex(channel["gain"])
-    for re, im in channel["zeros"]:
-        v *= s - complex(re, im)
-    for re, im in channel["poles"]:
-        v /= s - complex(re, im)
-    return v
-
-
 def check_document(label, m, doc, names):
     if (doc["inputs"], doc["outputs"], doc["states"]) != names:
         raise CheckError("%s: names %s, expected %s" % (
@@ -160,7 +152,7 @@ def check_channels(label, m, doc):
         scale = max(np.max(np.abs(direct)), 1e-12)
         for i, out in enumerate(doc["outputs"]):
             for j, inp in enumerate(doc["inputs"]):
-                got = value(channels[(out, inp)], s)
+                got = zpk_value(channels[(out, inp)], s)
                 if abs(got - direct[i, j]) > REL_TOL * max(abs(direct[i, j]), scale):
                     raise CheckError("%s: %s/%s at s = %s is %r, the matrices give %r" % (
                         label, out, inp, s, got, direct[i, j]))
@@ -197,7 +189,7 @@ def check_dc_gain(label, m, doc):
         if well:
             want = d[i, j] - (c @ np.linalg.solve(a, b))[i, j] if n else d[i, j]
             # A DC gain of 0 is judged against the size of the channel elsewhere.
-            scale = max([abs(want), 1e-12] + [abs(value(ch, s)) for s in POINTS])
+            scale = max([abs(want), 1e-12] + [abs(zpk_value(ch, s)) for s in POINTS])
             if ch["dc_gain"] is None or abs(ch["dc_gain"] - want) > DC_TOL * scale:
                 raise CheckError("%s: %s/%s DC gain %r, d - c a^-1 b is %r" % (
                     label, ch["output"], ch["input"], ch["dc_gain"], want))
@@ -230,7 +222,7 @@ def same_channels(label, first, second):
             label, sorted(c2), sorted(c1)))
     for key in c1:
         for s in POINTS:
-            v1, v2 = value(c1[key], s), value(c2[key], s)
+            v1, v2 = zpk_value(c1[key], s), zpk_value(c2[key], s)
             if abs(v1 - v2) > 1e-7 * max(abs(v1), abs(v2), 1e-12):
                 raise CheckError("%s: %s/%s at s = %s: %r, reordered %r" % (label, key[0], key[1], s, v1, v2))
     if d1["stability"] != d2["stability"]:
@@ -310,7 +302,7 @@ def check_against_factors(args, work, label, options, text):
     for ch in doc["channels"]:
         for w in FACTOR_FREQUENCIES:
             want = complex(exact_channel(diagram, ch["input"], ch["output"], 1j * w))
-            got = value(ch, 1j * w)
+            got = zpk_value(ch, 1j * w)
             if abs(got - want) > FACTOR_TOL * abs(want):
                 raise CheckError("%s: %s/%s is %g at %g rad/s, the diagram's factors give %g" % (
                     label, ch["output"], ch["input"], abs(got), w, abs(want)))

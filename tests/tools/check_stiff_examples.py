@@ -31,6 +31,7 @@ import sys
 from fractions import Fraction
 
 from zorvante_testing.programs import convert, new_folder, run, scratch
+from zorvante_testing.zpk import zpk_value
 
 EPS = 2.0 ** -52
 STAGE = "DENQUAD 0.7 1000"
@@ -53,15 +54,6 @@ def diagram(*factors, plant=()):
         lines += ["FUNCTION P F"] + list(plant)
         source = "P"
     return "\n".join(lines + ["OUTPUT Y " + source]) + "\n"
-
-
-def value(channel, s):
-    v = complex(channel["gain"])
-    for re, im in channel["zeros"]:
-        v *= s - complex(re, im)
-    for re, im in channel["poles"]:
-        v /= s - complex(re, im)
-    return v
 
 
 # --- what each case must show -------------------------------------------------
@@ -108,7 +100,7 @@ def zpk_at(points, exact, uncertainty=lambda s: 0.0, relative=1e-9):
     def check(case):
         channel = case.doc["channels"][0]
         for s in points:
-            got, want = value(channel, s), exact(s)
+            got, want = zpk_value(channel, s), exact(s)
             if abs(got - want) > relative * abs(want) + uncertainty(s):
                 raise CheckError("zero-pole-gain form at %r is %r, exactly %r" % (s, got, want))
     return check
