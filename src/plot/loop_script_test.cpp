@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "plot/gnuplot_runner.h"
+#include "testing/textbook_loop_chart.h"
 
 namespace {
 
@@ -19,24 +20,7 @@ size_t count(const std::string& text, const std::string& part) {
 }
 
 // 1/(s (s + 1) (s + 2)) and its margins.
-LoopChart textbookChart() {
-  LoopChart chart;
-  const Eigen::VectorXd w = logSpaced(0.01, 100, 300);
-  chart.response.w = w;
-  chart.response.magnitudeDb.resize(w.size(), 1);
-  chart.response.phaseDeg.resize(w.size(), 1);
-  for (Eigen::Index k = 0; k < w.size(); ++k) {
-    const std::complex<double> s(0, w(k)), l = 1.0 / (s * (s + 1.0) * (s + 2.0));
-    chart.values.push_back(l);
-    chart.response.magnitudeDb(k, 0) = 20 * std::log10(std::abs(l));
-    chart.response.phaseDeg(k, 0) = std::arg(l) * 180 / std::acos(-1.0) - 360 * (l.imag() > 0);
-  }
-  chart.margins.gain = {{std::sqrt(2.0), 6.0, 20 * std::log10(6.0)}};
-  chart.margins.phase = {{0.446, 53.4, 2.09}};
-  chart.margins.smallestGain = 0;
-  chart.margins.smallestPhase = 0;
-  return chart;
-}
+LoopChart textbookChart() { return zorvante_testing::textbookLoopChart(logSpaced(0.01, 100, 300)); }
 
 const PlotLabels kLabels = {"Chart of the loop at P of d.dia", {"closed at P: stable"}};
 

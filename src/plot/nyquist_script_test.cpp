@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "plot/gnuplot_runner.h"
+#include "testing/textbook_loop_chart.h"
 
 namespace {
 
@@ -28,23 +29,10 @@ std::vector<std::vector<double>> block(const std::string& script, const std::str
   return rows;
 }
 
-// 1/(s (s + 1) (s + 2)) sampled at `w`, its margins.
+// 1/(s (s + 1) (s + 2)) sampled at `w`, its margins and its pole at 0.
 LoopChart textbookChart(const Eigen::VectorXd& w) {
-  LoopChart chart;
-  chart.response.w = w;
-  chart.response.magnitudeDb.resize(w.size(), 1);
-  chart.response.phaseDeg.resize(w.size(), 1);
-  for (Eigen::Index k = 0; k < w.size(); ++k) {
-    const std::complex<double> s(0, w(k)), l = 1.0 / (s * (s + 1.0) * (s + 2.0));
-    chart.values.push_back(l);
-    chart.response.magnitudeDb(k, 0) = 20 * std::log10(std::abs(l));
-    chart.response.phaseDeg(k, 0) = std::arg(l) * 180 / std::acos(-1.0) - 360 * (l.imag() > 0);
-  }
+  LoopChart chart = zorvante_testing::textbookLoopChart(w);
   chart.poles = {{0.0, 1, 0.0}};
-  chart.margins.gain = {{std::sqrt(2.0), 6.0, 20 * std::log10(6.0)}};
-  chart.margins.phase = {{0.446, 53.4, 2.09}};
-  chart.margins.smallestGain = 0;
-  chart.margins.smallestPhase = 0;
   return chart;
 }
 
