@@ -253,22 +253,9 @@ FACTOR_TOL = 1e-6
 def exact_channel(diagram, source, sink, s):
     """The diagram's transfer function from INPUT `source` to OUTPUT `sink` at
     s, every block's signal solved from its factor lines."""
-    ctx = diagram.ctx
-    s = ctx.mpc(s)
-    inner = [b for b in diagram.blocks if b.kind in ("FUNCTION", "SUMMER")]
-    index = {b.name: k for k, b in enumerate(inner)}
-    m, rhs = ctx.matrix(len(inner), len(inner)), ctx.matrix(len(inner), 1)
-    for k, b in enumerate(inner):
-        m[k, k] = 1
-        gain = diagram.transfer(b, s) if b.kind == "FUNCTION" else 1
-        for sign, name in b.inputs:
-            if name == source:
-                rhs[k] += sign * gain
-            elif name in index:
-                m[k, index[name]] -= sign * gain
-    y = ctx.lu_solve(m, rhs)
+    y = diagram.signals(source, s)
     read = diagram.by_name[sink].inputs[0][1]
-    return y[index[read]] if read in index else ctx.mpc(1 if read == source else 0)
+    return y[read] if read in y else diagram.ctx.mpc(1 if read == source else 0)
 
 
 def check_against_factors(args, work, label, options, text):

@@ -4,6 +4,8 @@ its factor lines, the signals of the blocks solved at each s, none of
 zorvante's matrices used.
 
     diagram = ExactDiagram(text)
+    diagram.signals("R", s)    every FUNCTION and SUMMER block's signal, by name,
+                               for the signal R at 1 and every other INPUT at 0
     diagram.loop("P", s)       L_P(s) = -T_P(s): the readers of P read a new
                                input u, every INPUT is 0, T_P from u to P's output
     diagram.closed("P", s)     S = 1/(1 + L) and T = L/(1 + L) at s
@@ -95,8 +97,10 @@ class ExactDiagram:
                 den *= v
         return num / den
 
-    def loop(self, x, s):
-        """L_X(s), the diagram opened at block X."""
+    def signals(self, source, s):
+        """Every FUNCTION and SUMMER block's signal at s, by name, when the
+        signal `source` is 1 and every other INPUT 0: an INPUT, or a block
+        whose readers read the new input instead of its output."""
         ctx = self.ctx
         s = ctx.mpc(s)
         inner = [b for b in self.blocks if b.kind in ("FUNCTION", "SUMMER")]
@@ -107,13 +111,17 @@ class ExactDiagram:
         for k, b in enumerate(inner):
             m[k, k] = 1
             gain = self.transfer(b, s) if b.kind == "FUNCTION" else 1
-            for sign, source in b.inputs:
-                if source == x:
+            for sign, name in b.inputs:
+                if name == source:
                     rhs[k] += sign * gain
-                elif source in index:
-                    m[k, index[source]] -= sign * gain
+                elif name in index:
+                    m[k, index[name]] -= sign * gain
         y = ctx.lu_solve(m, rhs)
-        return -y[index[x]]
+        return {name: y[k] for name, k in index.items()}
+
+    def loop(self, x, s):
+        """L_X(s), the diagram opened at block X."""
+        return -self.signals(x, s)[x]
 
     def closed(self, x, s):
         l = self.loop(x, s)
