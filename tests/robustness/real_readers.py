@@ -257,6 +257,20 @@ class ReaderError(Exception):
     pass
 
 
+def converted_and_shown(zorvante, show, work, label, path, options):
+    """The MAT-file zorvante writes of the diagram at `path`, in a folder of its
+    own, and the JSON document zorvante-show OPTIONS --json gives of it."""
+    folder = new_folder(work, label)
+    mat = os.path.join(folder, "d.mat")
+    made = run([zorvante, path, mat], cwd=folder)
+    result = run([show] + options + ["--json", "--diagram", path, mat], cwd=folder)
+    if made.returncode != 1 or result.returncode != 0:
+        raise ReaderError("%s: zorvante %d, zorvante-show %s %d: %s" % (
+            label, made.returncode, " ".join(options), result.returncode,
+            result.stderr.decode("latin-1")))
+    return mat, json.loads(result.stdout)
+
+
 def expected_records(body):
     """name -> (rows, cols, values in column order) of a case's '--- mat' section."""
     records = {}
@@ -477,14 +491,8 @@ def modes_files(zorvante, show, work):
         diagrams.append((name, path))
     shown = []
     for name, path in diagrams:
-        folder = new_folder(work, "modes-" + name)
-        mat = os.path.join(folder, "d.mat")
-        made = run([zorvante, path, mat], cwd=folder)
-        result = run([show, "--modes", "--json", "--diagram", path, mat], cwd=folder)
-        if made.returncode != 1 or result.returncode != 0:
-            raise ReaderError("%s: zorvante %d, zorvante-show --modes %d: %s" % (
-                name, made.returncode, result.returncode, result.stderr.decode("latin-1")))
-        shown.append((name, mat, json.loads(result.stdout)["modes"]))
+        mat, document = converted_and_shown(zorvante, show, work, "modes-" + name, path, ["--modes"])
+        shown.append((name, mat, document["modes"]))
     return shown
 
 
@@ -634,14 +642,8 @@ def shown_examples(zorvante, show, work):
     shown = []
     for path in example_paths():
         name = os.path.splitext(os.path.basename(path))[0]
-        folder = new_folder(work, "show-" + name)
-        mat = os.path.join(folder, "d.mat")
-        made = run([zorvante, path, mat], cwd=folder)
-        result = run([show, "--json", "--tf", "--diagram", path, mat], cwd=folder)
-        if made.returncode != 1 or result.returncode != 0:
-            raise ReaderError("%s: zorvante %d, zorvante-show %d: %s" % (
-                name, made.returncode, result.returncode, result.stderr.decode("latin-1")))
-        shown.append((name, mat, json.loads(result.stdout)))
+        mat, document = converted_and_shown(zorvante, show, work, "show-" + name, path, ["--tf"])
+        shown.append((name, mat, document))
     return shown
 
 
