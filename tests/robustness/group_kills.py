@@ -6,9 +6,13 @@ targets (an out.mat that is neither the older file nor the new one whole).
 
 Each run goes through timeout(1) itself, which makes its own process group
 and kills it whole. The delays follow the moment the MAT-file is named, a
-little before a whole run ends (it then prints its last line and ends): a run
-that ended shortens the next delay, a killed one lengthens it, so that about
-one run in twenty ends by itself and the kills fall around the rename. This script is the
+little before a whole run ends (it then prints its last line and ends): they
+start from the slowest of three whole runs, and a run that ended shortens the
+next delay, a killed one lengthens it, so that about one run in five ends by
+itself and the kills fall around the rename. The steps are large enough to
+follow a machine whose load changes within a round (a sanitizer build beside
+other tests on two cores), and the share small enough that a round of 60 runs
+in which none ends, or most do, means the delays lost the end. This script is the
 reaper of every process it starts or orphans, and waits for all of them
 before it looks at the folder: a process that outlives the kill and names
 the file a moment later is no fault.
@@ -50,8 +54,10 @@ OLD = b"\0\0\0\0\1\0\0\0\1\0\0\0\0\0\0\0\2\0\0\0a\0" + b"\0\0\0\0\0\0\xf0\x3f"
 SKIPPED = 77
 # The share of the runs that end by themselves, to which the delays settle;
 # and the step by which a delay changes.
-ENDED = 0.05
-STEP = 0.03
+ENDED = 0.2
+STEP = 0.1
+# Whole runs timed before the kills; the slowest sets the first delay.
+TIMED = 3
 
 
 def become_reaper():
@@ -122,13 +128,15 @@ def run_round(name, zorvante, diagram, ordinary, runs, rng, wrapper=()):
         with open(os.path.join(work, "d.dia"), "wb") as f:
             f.write(diagram)
         rounds = Round(program, work, ordinary, list(wrapper))
-        rounds.prepare()
-        began = time.monotonic()
-        if not rounds.run(None):
-            raise RuntimeError("%s: a whole run failed" % name)
+        delay = 0
+        for _ in range(TIMED):
+            rounds.prepare()
+            began = time.monotonic()
+            if not rounds.run(None):
+                raise RuntimeError("%s: a whole run failed" % name)
+            delay = max(delay, time.monotonic() - began)
         with open(rounds.target, "rb") as f:
             new = f.read()
-        delay = time.monotonic() - began
         killed = strays = torn = 0
         for _ in range(runs):
             rounds.prepare()
