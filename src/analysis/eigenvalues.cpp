@@ -76,18 +76,17 @@ double clusterRadius(double norm, double rounding, const Cluster& c) {
   return std::pow(2.0 * norm, 1.0 - 1.0 / m) * std::pow(rounding / c.rcond, 1.0 / m);
 }
 
-// The group of each eigenvalue: those whose discs of radius `errors` overlap,
-// reached step by step, each named by its first member.
-std::vector<size_t> overlapping(const std::vector<Eigenvalue>& values) {
-  const size_t n = values.size();
+// The group of each of the first n points: those whose discs of radius
+// `radius` overlap, reached step by step, each named by its first member.
+template <typename Point, typename Radius>
+std::vector<size_t> overlappingDiscs(size_t n, Point point, Radius radius) {
   std::vector<size_t> group(n);
   for (size_t k = 0; k < n; ++k) group[k] = k;
   for (bool joined = true; joined;) {
     joined = false;
     for (size_t k = 0; k < n; ++k) {
       for (size_t l = 0; l < n; ++l) {
-        const double reach = values[k].error + values[l].error;
-        if (group[l] != group[k] && std::abs(values[k].value - values[l].value) <= reach) {
+        if (group[l] != group[k] && std::abs(point(k) - point(l)) <= radius(k) + radius(l)) {
           group[k] = group[l] = std::min(group[k], group[l]);
           joined = true;
         }
@@ -95,6 +94,12 @@ std::vector<size_t> overlapping(const std::vector<Eigenvalue>& values) {
     }
   }
   return group;
+}
+
+std::vector<size_t> overlapping(const std::vector<Eigenvalue>& values) {
+  return overlappingDiscs(
+      values.size(), [&](size_t k) { return values[k].value; },
+      [&](size_t k) { return values[k].error; });
 }
 
 // The errors of the eigenvalues that form clusters, from each cluster's own
@@ -175,19 +180,8 @@ std::optional<std::vector<std::complex<double>>> eigenvalues(const Eigen::Matrix
 void mergeMultipleRoots(std::vector<std::complex<double>>& roots,
                         const std::vector<double>& errors) {
   const size_t n = std::min(roots.size(), errors.size());
-  std::vector<size_t> group(n);
-  for (size_t k = 0; k < n; ++k) group[k] = k;
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (size_t k = 0; k < n; ++k) {
-      for (size_t l = 0; l < n; ++l) {
-        if (group[l] != group[k] && std::abs(roots[k] - roots[l]) <= errors[k] + errors[l]) {
-          group[k] = group[l] = std::min(group[k], group[l]);
-          joined = true;
-        }
-      }
-    }
-  }
+  const std::vector<size_t> group = overlappingDiscs(
+      n, [&](size_t k) { return roots[k]; }, [&](size_t k) { return errors[k]; });
   for (size_t g = 0; g < n; ++g) {
     std::complex<double> sum = 0.0;
     int members = 0;

@@ -32,6 +32,7 @@ import mpmath as mp
 
 import check_plot_pictures as pictures
 from zorvante_testing import programs
+from zorvante_testing.loop_exact import golden_peak
 from zorvante_testing.programs import scratch
 
 mp.mp.dps = 40
@@ -158,14 +159,7 @@ def true_peak(f, low, high):
     golden-section search around its best point."""
     grid = [low * (high / low) ** (k / 2000.0) for k in range(2001)]
     best = max(range(len(grid)), key=lambda k: f(grid[k]))
-    a, b = grid[max(best - 1, 0)], grid[min(best + 1, len(grid) - 1)]
-    for _ in range(80):
-        m1, m2 = a + 0.382 * (b - a), a + 0.618 * (b - a)
-        if f(m1) < f(m2):
-            a = m1
-        else:
-            b = m2
-    return f((a + b) / 2)
+    return golden_peak(f, grid[max(best - 1, 0)], grid[min(best + 1, len(grid) - 1)])
 
 
 def check_loop(plot, work, name):

@@ -29,7 +29,7 @@ import mpmath
 
 from zorvante_testing.diagrams import (example_paths, generated_diagram, stiff_diagram,
                                        text_of)
-from zorvante_testing.loop_exact import ExactDiagram, crossings
+from zorvante_testing.loop_exact import ExactDiagram, crossings, golden_peak
 from zorvante_testing.programs import convert, run, scratch
 
 REL = 1e-8      # frequencies, gains, peaks: relative
@@ -202,19 +202,6 @@ def check_phase_margins(label, ref, doc):
                              (label, doc["smallest_phase_margin"], best))
 
 
-def golden(f, lo, hi):
-    """The largest |f(jw)| for w in [lo, hi] around a single peak."""
-    lo, hi = math.log(lo), math.log(hi)
-    g = lambda t: -abs(f(math.exp(t)))
-    for _ in range(90):
-        a, b = lo + 0.382 * (hi - lo), lo + 0.618 * (hi - lo)
-        if g(a) < g(b):
-            hi = b
-        else:
-            lo = a
-    return abs(f(math.exp((lo + hi) / 2)))
-
-
 def grid_peak(f, ref, seed):
     """The largest |f(jw)| over a log grid of the reference's range, refined
     by golden section between the neighbours of the largest sample; and
@@ -224,12 +211,12 @@ def grid_peak(f, ref, seed):
     ws = [ref.low * (ref.high / ref.low) ** (k / n) for k in range(n + 1)]
     values = [abs(f(w)) for w in ws]
     k = max(range(len(ws)), key=lambda i: values[i])
-    best = max(values[k], golden(f, ws[max(k - 1, 0)], ws[min(k + 1, n)]))
+    best = max(values[k], golden_peak(lambda w: abs(f(w)), ws[max(k - 1, 0)], ws[min(k + 1, n)]))
     if seed is None:
         # At infinite frequency: far beyond the dynamics.
         return max(best, abs(f(ref.high * 1e6)))
     if seed > 0:
-        best = max(best, golden(f, seed * (1 - 1e-3), seed * (1 + 1e-3)))
+        best = max(best, golden_peak(lambda w: abs(f(w)), seed * (1 - 1e-3), seed * (1 + 1e-3)))
     else:
         try:
             best = max(best, abs(f(0)))

@@ -10,7 +10,10 @@ zorvante's matrices used.
                                input u, every INPUT is 0, T_P from u to P's output
     diagram.closed("P", s)     S = 1/(1 + L) and T = L/(1 + L) at s
     crossings(f, low, high)    every sign change of f over a log grid, refined
+    golden_peak(f, lo, hi)     the largest f(w) around a single peak in [lo, hi]
 """
+
+import math
 
 import mpmath
 
@@ -156,3 +159,16 @@ def bisect(f, lo, hi, positive_lo):
         if hi - lo < mpmath.mpf(10) ** -30 * hi:
             break
     return mpmath.sqrt(lo * hi)
+
+
+def golden_peak(f, lo, hi, steps=90):
+    """The largest f(w) for w in [lo, hi] around a single peak, by golden
+    section on a log axis."""
+    lo, hi = math.log(lo), math.log(hi)
+    for _ in range(steps):
+        a, b = lo + 0.382 * (hi - lo), lo + 0.618 * (hi - lo)
+        if f(math.exp(a)) > f(math.exp(b)):
+            hi = b
+        else:
+            lo = a
+    return f(math.exp((lo + hi) / 2))
